@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <memory>
+#include <vector>
+
+// The device tree: level 0 the protocol node (DA), level 1 an OPC server ([host{...}]),
+// level 2 a device, deeper levels sub-devices. Children stay in the order they were added;
+// the tree never sorts itself.
+
+class TDeviceNode {
+public:
+    const QString &Text() const { return FText; }
+    // None (nullptr) for a top-level node.
+    TDeviceNode *Parent() const;
+    // Number of ancestors: 0 for a top-level node.
+    int Level() const;
+    int ChildCount() const { return int(FChildren.size()); }
+    TDeviceNode *Child(int row) const { return FChildren[size_t(row)].get(); }
+    TDeviceNode *FirstChild() const;
+    TDeviceNode *NextSibling() const;
+    // Position among the parent's children (among the top-level nodes for a top-level node).
+    int Row() const;
+
+private:
+    friend class TDeviceTree;
+    QString FText;
+    TDeviceNode *FParent = nullptr; // the tree's hidden root for top-level nodes
+    std::vector<std::unique_ptr<TDeviceNode>> FChildren;
+};
+
+// Told before and after every change of a TDeviceTree, in the shape Qt's item models announce
+// changes. `parent` is nullptr for the top level.
+class IDeviceTreeObserver {
+public:
+    virtual ~IDeviceTreeObserver() = default;
+    virtual void BeforeInsert(TDeviceNode *parent, int row) = 0;
+    virtual void AfterInsert() = 0;
+    virtual void BeforeRemove(TDeviceNode *parent, int row) = 0;
+    virtual void AfterRemove() = 0;
+    // The node at sourceRow under sourceParent becomes the last child of destParent
+    // (destRow is destParent's child count before the move).
+    virtual void BeforeMove(TDeviceNode *sourceParent, int sourceRow, TDeviceNode *destParent,
+                            int destRow) = 0;
+    virtual void AfterMove() = 0;
+    virtual void TextChanged(TDeviceNode *node) = 0;
+    // A batch of changes (Clear, a whole build) is announced as one reset.
+    virtual void BeforeReset() = 0;
+    virtual void AfterReset() = 0;
+};
+
+class TDeviceTree {
+public:
+    TDeviceTree();
+    ~TDeviceTree();
+    TDeviceTree(const TDeviceTree &) = delete;
+    TDeviceTree &operator=(const TDeviceTree &) = delete;
+
+    void SetObserver(IDeviceTreeObserver *observer) { FObserver = observer; }
+
+    // First top-level node, or nullptr when the tree is empty.
+    TDeviceNode *FirstNode() const;
+    int TopLevelCount() const;
+    TDeviceNode *TopLevel(int row) const;
+    // Number of nodes at all levels.
+    int Count() const { return FCount; }
+
+    // Adds a node as the last child of parent (as the last top-level node when parent is
+    // nullptr) and returns it.
+    TDeviceNode *AddChild(TDeviceNode *parent, const QString &text);
+    // Deletes the node with its whole subtree.
+    void Delete(TDeviceNode *node);
+    // Makes the node, with its subtree, the last child of newParent.
+    void MoveTo(TDeviceNode *node, TDeviceNode *newParent);
+    void SetText(TDeviceNode *node, const QString &text);
+    void Clear();
+
+    // Suspends per-change notifications: the observer sees one reset for the whole batch.
+    // Calls nest.
+    void BeginUpdate();
+    void EndUpdate();
+
+private:
+    TDeviceNode *ParentOrRoot(TDeviceNode *parent) const;
+    TDeviceNode *PublicParent(TDeviceNode *node) const;
+
+    std::unique_ptr<TDeviceNode> FRoot; // hidden: its children are the top-level nodes
+    IDeviceTreeObserver *FObserver = nullptr;
+    int FUpdateDepth = 0;
+    int FCount = 0;
+};
+
+// Builds the tree from device paths ("DA~[srv1{...}]~Pult1~Line2"), in list order. Nodes
+// already in the tree stay; paths whose leading elements match them extend them.
+void BuildDeviceTree(TDeviceTree &tree, const QStringList &devicePaths);

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+// The encodings a map file is read in and written back in.
+enum class TMapEncoding {
+    Ansi,    // no byte-order mark: the ANSI code page (see AnsiCodePage.h)
+    Utf8,    // EF BB BF
+    Utf16LE, // FF FE
+    Utf16BE  // FE FF
+};
+
+// The lines of map.conf and the encoding they were read in. No line holds CR or LF.
+class TMapDocument {
+public:
+    TMapDocument();
+
+    // Replaces the lines and the remembered encoding with the file's content. Throws
+    // EFOpenError (unreadable) or EEncodingError (UTF-8 mark, bytes not UTF-8); the document
+    // then keeps its previous lines and encoding.
+    void LoadFromFile(const QString &FileName);
+
+    // Every line followed by CR LF.
+    QString Text() const;
+    // Replaces the lines with those of the text (CR LF, CR and LF each end a line).
+    void SetText(const QString &text);
+
+    // Writes the lines, each followed by CR LF, in the remembered encoding (with its byte-order
+    // mark) through a temporary file that replaces the target only when complete. Throws
+    // EFCreateError.
+    void SaveToFile(const QString &FileName) const;
+
+    int Count() const;
+    // Valid until the document next changes.
+    QStringView Line(int index) const;
+    QStringView operator[](int index) const { return Line(index); }
+
+    // Same result as SetText(ReplaceEach(Text(), {oldPattern}, {newPattern})), without building
+    // the whole text when neither pattern holds a line break.
+    void ReplaceAll(const QString &oldPattern, const QString &newPattern);
+
+    TMapEncoding Encoding() const;
+    // The code page used for TMapEncoding::Ansi, as a codec name ("windows-1251").
+    QByteArray AnsiCodePage() const;
+};

@@ -1,0 +1,72 @@
+#pragma once
+
+// The typed binding of opcclient.conf, the OPC client configuration:
+//
+//   <opcclient OnlineTimeout="...">
+//     <opc_da_server_list>
+//       <server host="..." catid="..." clsid="..." enabled="..."><authInfo>...</authInfo></server>
+//       ...
+//
+// Bindings are views on libxml2 nodes. The root binding keeps its document alive; the other
+// bindings are valid while the document lives. Every failure is thrown as an exception derived
+// from std::runtime_error whose what() is the user-facing message in UTF-8.
+
+#include <QString>
+#include <memory>
+
+class IXMLDocument {
+public:
+    virtual ~IXMLDocument() = default;
+    // Writes the whole document to FileName: through a temporary file beside it that replaces
+    // the target only when everything was written.
+    virtual void SaveToFile(const QString &FileName) = 0;
+};
+
+class IXMLNode {
+public:
+    virtual ~IXMLNode() = default;
+    virtual QString NodeName() const = 0;
+    virtual std::shared_ptr<IXMLDocument> OwnerDocument() const = 0;
+};
+
+class IXMLNodeCollection : public IXMLNode {
+public:
+    virtual int Count() = 0;
+    virtual std::shared_ptr<IXMLNode> GetItem(int Index) = 0;
+    virtual void Clear() = 0;
+    virtual void Delete(int Index) = 0;
+    virtual int Remove(const std::shared_ptr<IXMLNode> &Node) = 0;
+};
+
+class IXMLServerType;
+
+class IXMLOpc_da_server_listType : public IXMLNodeCollection {
+public:
+    virtual std::shared_ptr<IXMLServerType> GetServer(int Index) = 0;
+    virtual std::shared_ptr<IXMLServerType> Add() = 0;
+    virtual std::shared_ptr<IXMLServerType> Insert(int Index) = 0;
+};
+
+class IXMLOpcclientType : public IXMLNode {
+public:
+    virtual int GetOnlineTimeout() = 0;
+    virtual std::shared_ptr<IXMLOpc_da_server_listType> GetOpc_da_server_list() = 0;
+    virtual void SetOnlineTimeout(int Value) = 0;
+};
+
+class IXMLServerType : public IXMLNode {
+public:
+    virtual QString GetHost() = 0;
+    virtual QString GetCatid() = 0;
+    virtual QString GetClsid() = 0;
+    virtual int GetEnabled() = 0;
+    virtual QString GetAuthInfo() = 0;
+    virtual void SetHost(const QString &Value) = 0;
+    virtual void SetCatid(const QString &Value) = 0;
+    virtual void SetClsid(const QString &Value) = 0;
+    virtual void SetEnabled(int Value) = 0;
+    virtual void SetAuthInfo(const QString &Value) = 0;
+};
+
+// Parses FileName into a new document and returns its root binding.
+std::shared_ptr<IXMLOpcclientType> LoadOpcclient(const QString &FileName);
