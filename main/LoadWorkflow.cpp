@@ -1,0 +1,3 @@
+#include "main/Workflows.h"
+
+void RunLoad(TEditingState &, IWindowOps &) {}

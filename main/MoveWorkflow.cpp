@@ -1,0 +1,4 @@
+#include "main/Workflows.h"
+
+bool AcceptsDeviceDrop(const TDeviceNode *, const TDeviceNode *) { return false; }
+void RunMove(TEditingState &, IWindowOps &, TDeviceNode *, TDeviceNode *) {}

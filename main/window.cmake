@@ -1,0 +1,1 @@
+# maptags_window (TForm1, DeviceTreeModel) is defined here.
