@@ -1,0 +1,29 @@
+#pragma once
+
+#include "XMLNode.h"
+
+#include <vector>
+
+// The server list: its items are the child elements named exactly "server"; other child nodes
+// (comments, whitespace, other elements) are carried along but never counted or removed.
+class TXMLOpc_da_server_listType : public TXMLBoundNode<IXMLOpc_da_server_listType> {
+public:
+    using TXMLBoundNode::TXMLBoundNode;
+
+    int Count() override;
+    std::shared_ptr<IXMLNode> GetItem(int Index) override;
+    void Clear() override;
+    void Delete(int Index) override;
+    int Remove(const std::shared_ptr<IXMLNode> &Node) override;
+
+    std::shared_ptr<IXMLServerType> GetServer(int Index) override;
+    std::shared_ptr<IXMLServerType> Add() override;
+    // Index counts every child node of the list, not only items.
+    std::shared_ptr<IXMLServerType> Insert(int Index) override;
+
+private:
+    std::vector<xmlNodePtr> Items() const;
+    xmlNodePtr ItemAt(int Index) const;
+    xmlNodePtr NewServerElement() const;
+    std::shared_ptr<IXMLServerType> Bind(xmlNodePtr server) const;
+};

@@ -1,0 +1,54 @@
+#include "XMLServerType.h"
+
+QString TXMLServerType::GetHost()
+{
+    return ReadText("host");
+}
+
+QString TXMLServerType::GetCatid()
+{
+    return ReadText("catid");
+}
+
+QString TXMLServerType::GetClsid()
+{
+    return ReadText("clsid");
+}
+
+int TXMLServerType::GetEnabled()
+{
+    return ReadInteger("enabled");
+}
+
+QString TXMLServerType::GetAuthInfo()
+{
+    return FromXmlChars(SingleTextNode("authInfo")->content);
+}
+
+void TXMLServerType::SetHost(const QString &Value)
+{
+    WriteText("host", Value);
+}
+
+void TXMLServerType::SetCatid(const QString &Value)
+{
+    WriteText("catid", Value);
+}
+
+void TXMLServerType::SetClsid(const QString &Value)
+{
+    WriteText("clsid", Value);
+}
+
+void TXMLServerType::SetEnabled(int Value)
+{
+    WriteInteger("enabled", Value);
+}
+
+void TXMLServerType::SetAuthInfo(const QString &Value)
+{
+    const QByteArray utf8 = ToXmlChars(Value, QStringLiteral("element \"authInfo\""));
+    // A text node's content is stored as given; escaping happens when the file is written.
+    xmlNodeSetContent(SingleTextNode("authInfo"),
+                      reinterpret_cast<const xmlChar *>(utf8.constData()));
+}
