@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -85,6 +86,8 @@ public:
 private:
     TDeviceNode *ParentOrRoot(TDeviceNode *parent) const;
     TDeviceNode *PublicParent(TDeviceNode *node) const;
+    // Per-change notifications go out only outside a batch.
+    bool Announcing() const;
 
     std::unique_ptr<TDeviceNode> FRoot; // hidden: its children are the top-level nodes
     IDeviceTreeObserver *FObserver = nullptr;
@@ -92,6 +95,23 @@ private:
     int FCount = 0;
 };
 
+// Remembers, for one build, which child of a parent (nullptr for the top level) carries a text,
+// so that the leading elements shared by consecutive paths are not looked for again.
+using TChildLookupCache = QHash<std::pair<const TDeviceNode *, QString>, TDeviceNode *>;
+
+// The first child of parent (the first top-level node when parent is nullptr) whose text equals
+// text exactly, letter case included; nullptr when there is none. With a cache, a node found by
+// the walk is entered in it, and later lookups give that same node.
+TDeviceNode *FindChildNode(const TDeviceTree &tree, TDeviceNode *parent, const QString &text,
+                           TChildLookupCache *cache = nullptr);
+
+// Adds the elements of a device path ("DA~[srv1{...}]~Pult1") below parent, one level each,
+// reusing the children that already carry an element's text. An empty element inside the path
+// gives a node with the empty text; an empty last element gives none.
+void AddDevicePath(TDeviceTree &tree, TDeviceNode *parent, QStringView path,
+                   TChildLookupCache *cache = nullptr);
+
 // Builds the tree from device paths ("DA~[srv1{...}]~Pult1~Line2"), in list order. Nodes
-// already in the tree stay; paths whose leading elements match them extend them.
+// already in the tree stay; paths whose leading elements match them extend them. The observer
+// sees the whole build as one reset.
 void BuildDeviceTree(TDeviceTree &tree, const QStringList &devicePaths);

@@ -9,8 +9,7 @@ class EMaptagsError : public std::runtime_error {
 public:
     explicit EMaptagsError(const QString &message)
         : std::runtime_error(message.toStdString()), FMessage(message)
-    {
-    }
+    {}
     const QString &Message() const noexcept { return FMessage; }
 
 private:

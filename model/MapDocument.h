@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
+#include <vector>
 
 // The encodings a map file is read in and written back in.
 enum class TMapEncoding {
@@ -44,4 +45,18 @@ public:
     TMapEncoding Encoding() const;
     // The code page used for TMapEncoding::Ansi, as a codec name ("windows-1251").
     QByteArray AnsiCodePage() const;
+    // Sets the remembered encoding; a non-empty codePage also replaces the ANSI code page (by
+    // default the platform's, see AnsiCodePage.h), which later loads of files without a
+    // byte-order mark then use as well.
+    void SetEncoding(TMapEncoding encoding, const QByteArray &codePage = {});
+    // Whether the remembered encoding can store every character of text (always for UTF-8 and
+    // UTF-16).
+    bool CanEncode(const QString &text) const;
+
+private:
+    // The lines joined by '\n' (no line holds CR or LF), and where each line starts.
+    QString FBuffer;
+    std::vector<qsizetype> FStarts;
+    TMapEncoding FEncoding = TMapEncoding::Ansi;
+    QByteArray FCodePage;
 };

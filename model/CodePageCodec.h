@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringDecoder>
+#include <QStringView>
+#include <memory>
+
+// Decoding and encoding in a Windows ANSI code page named as ICU names it ("windows-1251",
+// "Shift_JIS", ...). Single-byte code pages go through tables built once from ICU's converter;
+// multi-byte ones through ICU itself. Decoding never fails; characters the code page cannot
+// hold are encoded as "?" (ICU alone would write its substitute byte 0x1A, or a best fit).
+
+struct TSingleByteTables;
+
+class TCodePageDecoder {
+public:
+    explicit TCodePageDecoder(const QByteArray &codePage);
+    // Appends the decoded bytes to out. A multi-byte sequence split between two calls is
+    // joined.
+    void Decode(QByteArrayView bytes, QString &out);
+
+private:
+    const TSingleByteTables *FTables = nullptr;
+    QStringDecoder FDecoder; // multi-byte code pages only
+};
+
+class TCodePageEncoder {
+public:
+    explicit TCodePageEncoder(const QByteArray &codePage);
+    // Appends the encoded text to out. Callers do not split a surrogate pair between calls.
+    void Encode(QStringView text, QByteArray &out);
+    // Whether every character of text survives encoding and decoding unchanged.
+    bool CanEncode(QStringView text);
+
+private:
+    bool RoundTrips(QStringView text, QByteArray &encoded);
+
+    const TSingleByteTables *FTables = nullptr;
+    QByteArray FCodePage;
+};

@@ -1,0 +1,82 @@
+#include "model/DevicePaths.h"
+
+#include "model/MapDocument.h"
+#include "model/OPCTagHelper.h"
+
+#include <QLocale>
+#include <QSet>
+#include <map>
+
+namespace {
+
+// CutBefore on a view: the part before the first delimiter; text keeps what follows it, or
+// becomes empty when the delimiter does not occur.
+QStringView CutBeforeView(QStringView &text, QStringView delimiter)
+{
+    const qsizetype at = text.indexOf(delimiter);
+    if (at < 0) {
+        const QStringView whole = text;
+        text = QStringView();
+        return whole;
+    }
+    const QStringView before = text.first(at);
+    text = text.sliced(at + delimiter.size());
+    return before;
+}
+
+} // namespace
+
+QStringView TagOfLine(QStringView line)
+{
+    QStringView rest = line;
+    QStringView tag;
+    if (rest.contains(u"<Tag")) {
+        CutBeforeView(rest, u"Tag>");
+        tag = CutBeforeView(rest, u"</Tag");
+    }
+    // A pipe form after the element form replaces its tag, even with an empty one.
+    if (rest.contains(u"|Tag")) {
+        CutBeforeView(rest, u"Tag|:|");
+        tag = CutBeforeView(rest, u"|");
+    }
+    return tag;
+}
+
+QCollator DevicePathCollator()
+{
+    QLocale locale;
+    if (locale.language() == QLocale::C || locale.language() == QLocale::AnyLanguage)
+        locale = QLocale(QLocale::Russian, QLocale::Russia);
+    QCollator collator(locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
+QStringList CollectDevicePaths(const TMapDocument &map)
+{
+    return CollectDevicePaths(map, DevicePathCollator());
+}
+
+QStringList CollectDevicePaths(const TMapDocument &map, const QCollator &collator)
+{
+    // Exact repeats are dropped by hashing; each distinct path is collated once, in the order
+    // it is first met, so the first of two paths equal under the collator stays.
+    QSet<QString> seen;
+    std::map<QCollatorSortKey, QString> sorted;
+    for (int i = 0; i < map.Count(); ++i) {
+        const QStringView tag = TagOfLine(map.Line(i));
+        if (tag.isEmpty())
+            continue;
+        QString path = DevicePathOf(tag);
+        if (path.isEmpty() || seen.contains(path))
+            continue;
+        seen.insert(path);
+        QCollatorSortKey key = collator.sortKey(path);
+        sorted.try_emplace(std::move(key), std::move(path));
+    }
+    QStringList paths;
+    paths.reserve(qsizetype(sorted.size()));
+    for (auto &entry : sorted)
+        paths.append(std::move(entry.second));
+    return paths;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QCollator>
+#include <QStringList>
+
+class TMapDocument;
+
+// The tag scan: the device path of the first tag on each line of the map, sorted by the
+// collator with no two entries equal under it; of two equal paths the one met first stays.
+QStringList CollectDevicePaths(const TMapDocument &map, const QCollator &collator);
+// The same with the collation of the user's locale, letter case ignored (DevicePathCollator).
+QStringList CollectDevicePaths(const TMapDocument &map);
+
+// Case-insensitive collation of the user's locale; Russian when the locale names no language
+// (C or POSIX), since the maps this program edits are Cyrillic.
+QCollator DevicePathCollator();
+
+// The map tag a line carries in element form (<Tag>...</Tag>) or pipe form (|Tag|:|...|), or
+// an empty view; only the first tag of a line counts.
+QStringView TagOfLine(QStringView line);

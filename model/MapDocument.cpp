@@ -1,0 +1,460 @@
+#include "model/MapDocument.h"
+
+#include "model/AnsiCodePage.h"
+#include "model/CodePageCodec.h"
+#include "model/Errors.h"
+#include "model/OPCTagHelper.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QStringMatcher>
+#include <optional>
+
+namespace {
+
+constexpr qsizetype ChunkBytes = 1 << 20;
+constexpr qsizetype ChunkChars = 1 << 19;
+
+QString FullPath(const QString &fileName)
+{
+    return QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
+}
+
+[[noreturn]] void ThrowOpenError(const QString &fileName, const QString &cause)
+{
+    throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(FullPath(fileName), cause));
+}
+
+[[noreturn]] void ThrowCreateError(const QString &fileName, const QString &cause)
+{
+    throw EFCreateError(
+        QStringLiteral("Cannot create file \"%1\". %2").arg(FullPath(fileName), cause));
+}
+
+bool StartsWith(QByteArrayView bytes, QByteArrayView mark)
+{
+    return bytes.size() >= mark.size() && bytes.first(mark.size()) == mark;
+}
+
+QByteArrayView ByteOrderMark(TMapEncoding encoding)
+{
+    switch (encoding) {
+    case TMapEncoding::Utf8:
+        return "\xEF\xBB\xBF";
+    case TMapEncoding::Utf16LE:
+        return "\xFF\xFE";
+    case TMapEncoding::Utf16BE:
+        return "\xFE\xFF";
+    case TMapEncoding::Ansi:
+        break;
+    }
+    return {};
+}
+
+// Length of the leading part of bytes that ends on a UTF-8 sequence boundary: a sequence cut
+// off at the end waits for the next chunk.
+qsizetype CompleteUtf8Prefix(QByteArrayView bytes)
+{
+    const qsizetype size = bytes.size();
+    for (qsizetype back = 1; back <= 4 && back <= size; ++back) {
+        const quint8 b = quint8(bytes[size - back]);
+        if ((b & 0xC0) == 0x80)
+            continue; // continuation byte
+        const qsizetype length = b < 0xC0 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : b < 0xF8 ? 4 : 1;
+        return length > back ? size - back : size;
+    }
+    return size;
+}
+
+// Offset of the first byte sequence that is not well-formed UTF-8, or -1.
+qsizetype FirstInvalidUtf8(QByteArrayView bytes)
+{
+    const qsizetype size = bytes.size();
+    qsizetype i = 0;
+    while (i < size) {
+        const quint8 b = quint8(bytes[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        int length = 0;
+        quint8 low = 0x80, high = 0xBF; // allowed range of the second byte
+        if (b >= 0xC2 && b <= 0xDF) {
+            length = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3;
+            if (b == 0xE0)
+                low = 0xA0; // overlong
+            else if (b == 0xED)
+                high = 0x9F; // surrogates
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4;
+            if (b == 0xF0)
+                low = 0x90; // overlong
+            else if (b == 0xF4)
+                high = 0x8F; // above U+10FFFF
+        } else {
+            return i;
+        }
+        if (i + length > size)
+            return i;
+        const quint8 second = quint8(bytes[i + 1]);
+        if (second < low || second > high)
+            return i;
+        for (int k = 2; k < length; ++k)
+            if ((quint8(bytes[i + k]) & 0xC0) != 0x80)
+                return i;
+        i += length;
+    }
+    return -1;
+}
+
+// Splits decoded text into lines as it arrives: CR LF, a lone CR and a lone LF each end a line;
+// a break at the very end starts no further line.
+class TLineBuilder {
+public:
+    TLineBuilder(QString &buffer, std::vector<qsizetype> &starts) : FBuffer(buffer), FStarts(starts)
+    {}
+
+    void Feed(QStringView text)
+    {
+        const QChar *p = text.data();
+        const QChar *const end = p + text.size();
+        if (p == end)
+            return;
+        if (FPendingCR && *p == u'\n')
+            ++p;
+        FPendingCR = false;
+        while (p < end) {
+            const QChar *q = p;
+            while (q < end && *q != u'\r' && *q != u'\n')
+                ++q;
+            if (q > p) {
+                OpenLine();
+                FBuffer.append(p, q - p);
+            }
+            if (q == end)
+                break;
+            OpenLine(); // a break right after a break ends an empty line
+            FAtLineStart = true;
+            p = q + 1;
+            if (*q == u'\r') {
+                if (p == end)
+                    FPendingCR = true;
+                else if (*p == u'\n')
+                    ++p;
+            }
+        }
+    }
+
+private:
+    void OpenLine()
+    {
+        if (!FAtLineStart)
+            return;
+        if (!FStarts.empty())
+            FBuffer.append(u'\n');
+        FStarts.push_back(FBuffer.size());
+        FAtLineStart = false;
+    }
+
+    QString &FBuffer;
+    std::vector<qsizetype> &FStarts;
+    bool FAtLineStart = true;
+    bool FPendingCR = false;
+};
+
+// Reads the bytes after the byte-order mark in chunks, decodes them and feeds the lines.
+class TMapReader {
+public:
+    TMapReader(QFile &file, const QString &fileName, TLineBuilder &lines)
+        : FFile(file), FFileName(fileName), FLines(lines)
+    {}
+
+    void ReadUtf8(QByteArray pending, qsizetype offset)
+    {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+        QString chunk;
+        for (;;) {
+            const bool atEnd = !ReadMore(pending);
+            const qsizetype complete = atEnd ? pending.size() : CompleteUtf8Prefix(pending);
+            const QByteArrayView bytes = QByteArrayView(pending).first(complete);
+            chunk.resize(decoder.requiredSpace(bytes.size()));
+            const QChar *end = decoder.appendToBuffer(chunk.data(), bytes);
+            if (decoder.hasError()) {
+                const qsizetype bad = FirstInvalidUtf8(bytes);
+                throw EEncodingError(
+                    QStringLiteral("The file \"%1\" is not valid UTF-8: invalid byte sequence at "
+                                   "offset %2.")
+                        .arg(FullPath(FFileName))
+                        .arg(offset + std::max<qsizetype>(bad, 0)));
+            }
+            FLines.Feed(QStringView(chunk.constData(), end - chunk.constData()));
+            offset += complete;
+            pending.remove(0, complete);
+            if (atEnd)
+                return;
+        }
+    }
+
+    void ReadUtf16(QByteArray pending, QStringDecoder::Encoding encoding)
+    {
+        QStringDecoder decoder(encoding);
+        QString chunk;
+        for (;;) {
+            const bool atEnd = !ReadMore(pending);
+            chunk.resize(decoder.requiredSpace(pending.size()));
+            const QChar *end = decoder.appendToBuffer(chunk.data(), pending);
+            FLines.Feed(QStringView(chunk.constData(), end - chunk.constData()));
+            pending.clear();
+            if (atEnd)
+                return;
+        }
+    }
+
+    void ReadCodePage(QByteArray pending, const QByteArray &codePage)
+    {
+        TCodePageDecoder decoder(codePage);
+        QString chunk;
+        for (;;) {
+            const bool atEnd = !ReadMore(pending);
+            chunk.resize(0);
+            decoder.Decode(pending, chunk);
+            FLines.Feed(chunk);
+            pending.clear();
+            if (atEnd)
+                return;
+        }
+    }
+
+private:
+    // Appends the next chunk of the file to pending; false at the end of the file.
+    bool ReadMore(QByteArray &pending)
+    {
+        const qsizetype had = pending.size();
+        pending.resize(had + ChunkBytes);
+        const qint64 got = FFile.read(pending.data() + had, ChunkBytes);
+        if (got < 0)
+            ThrowOpenError(FFileName, FFile.errorString());
+        pending.resize(had + got);
+        return got > 0;
+    }
+
+    QFile &FFile;
+    const QString &FFileName;
+    TLineBuilder &FLines;
+};
+
+} // namespace
+
+TMapDocument::TMapDocument() : FCodePage(QByteArray::fromStdString(SystemAnsiCodePage())) {}
+
+void TMapDocument::LoadFromFile(const QString &FileName)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        ThrowOpenError(FileName, file.errorString());
+    if (QFileInfo(file).isDir())
+        ThrowOpenError(FileName, QStringLiteral("Is a directory"));
+
+    QByteArray head = file.read(3);
+    TMapEncoding encoding = TMapEncoding::Ansi;
+    for (TMapEncoding candidate :
+         {TMapEncoding::Utf8, TMapEncoding::Utf16LE, TMapEncoding::Utf16BE}) {
+        if (StartsWith(head, ByteOrderMark(candidate))) {
+            encoding = candidate;
+            head.remove(0, ByteOrderMark(candidate).size());
+            break;
+        }
+    }
+
+    // Decode into fresh storage, so that a failure leaves the document as it was. A UTF-8 or
+    // single-byte file never gives more characters than it has bytes.
+    QString buffer;
+    std::vector<qsizetype> starts;
+    const qsizetype size = file.size();
+    buffer.reserve(encoding == TMapEncoding::Utf16LE || encoding == TMapEncoding::Utf16BE ? size / 2
+                                                                                          : size);
+    TLineBuilder lines(buffer, starts);
+    TMapReader reader(file, FileName, lines);
+    switch (encoding) {
+    case TMapEncoding::Utf8:
+        reader.ReadUtf8(head, ByteOrderMark(encoding).size());
+        break;
+    case TMapEncoding::Utf16LE:
+        reader.ReadUtf16(head, QStringDecoder::Utf16LE);
+        break;
+    case TMapEncoding::Utf16BE:
+        reader.ReadUtf16(head, QStringDecoder::Utf16BE);
+        break;
+    case TMapEncoding::Ansi:
+        reader.ReadCodePage(head, FCodePage);
+        break;
+    }
+
+    FBuffer = std::move(buffer);
+    FStarts = std::move(starts);
+    FEncoding = encoding;
+}
+
+QString TMapDocument::Text() const
+{
+    if (FStarts.empty())
+        return QString();
+    QString text(FBuffer.size() + Count() + 1, Qt::Uninitialized);
+    QChar *out = text.data();
+    for (QChar c : FBuffer) {
+        if (c == u'\n')
+            *out++ = u'\r';
+        *out++ = c;
+    }
+    *out++ = u'\r';
+    *out++ = u'\n';
+    return text;
+}
+
+void TMapDocument::SetText(const QString &text)
+{
+    QString buffer;
+    std::vector<qsizetype> starts;
+    buffer.reserve(text.size());
+    TLineBuilder lines(buffer, starts);
+    lines.Feed(text);
+    FBuffer = std::move(buffer);
+    FStarts = std::move(starts);
+}
+
+void TMapDocument::SaveToFile(const QString &FileName) const
+{
+    QSaveFile file(FileName);
+    if (!file.open(QIODevice::WriteOnly))
+        ThrowCreateError(FileName, file.errorString());
+    auto write = [&](QByteArrayView bytes) {
+        if (file.write(bytes.data(), bytes.size()) != bytes.size())
+            ThrowCreateError(FileName, file.errorString());
+    };
+    write(ByteOrderMark(FEncoding));
+
+    std::optional<QStringEncoder> unicode;
+    std::optional<TCodePageEncoder> codePage;
+    switch (FEncoding) {
+    case TMapEncoding::Utf8:
+        unicode.emplace(QStringEncoder::Utf8);
+        break;
+    case TMapEncoding::Utf16LE:
+        unicode.emplace(QStringEncoder::Utf16LE);
+        break;
+    case TMapEncoding::Utf16BE:
+        unicode.emplace(QStringEncoder::Utf16BE);
+        break;
+    case TMapEncoding::Ansi:
+        codePage.emplace(FCodePage);
+        break;
+    }
+
+    // Encode a slice of the lines at a time, each '\n' turned into CR LF, the last line followed
+    // by CR LF as well.
+    QString text;
+    QByteArray bytes;
+    const qsizetype total = FBuffer.size();
+    for (qsizetype from = 0; !FStarts.empty() && from <= total;) {
+        qsizetype to = std::min(total, from + ChunkChars);
+        if (to < total && FBuffer[to - 1].isHighSurrogate())
+            ++to; // keep a surrogate pair in one slice
+        text.resize(0);
+        for (QChar c : QStringView(FBuffer).sliced(from, to - from)) {
+            if (c == u'\n')
+                text.append(u'\r');
+            text.append(c);
+        }
+        if (to == total)
+            text.append(u"\r\n");
+        bytes.resize(0);
+        if (unicode)
+            bytes = unicode->encode(text);
+        else
+            codePage->Encode(text, bytes);
+        write(bytes);
+        from = to == total ? total + 1 : to;
+    }
+    if (!file.commit())
+        ThrowCreateError(FileName, file.errorString());
+}
+
+int TMapDocument::Count() const
+{
+    return int(FStarts.size());
+}
+
+QStringView TMapDocument::Line(int index) const
+{
+    const size_t i = size_t(index);
+    const qsizetype start = FStarts[i];
+    const qsizetype end = i + 1 < FStarts.size() ? FStarts[i + 1] - 1 : FBuffer.size();
+    return QStringView(FBuffer).sliced(start, end - start);
+}
+
+void TMapDocument::ReplaceAll(const QString &oldPattern, const QString &newPattern)
+{
+    auto holdsBreak = [](const QString &s) { return s.contains(u'\r') || s.contains(u'\n'); };
+    if (holdsBreak(oldPattern) || holdsBreak(newPattern)) {
+        SetText(ReplaceEach(Text(), {oldPattern}, {newPattern}));
+        return;
+    }
+    if (oldPattern.isEmpty() || oldPattern == newPattern)
+        return;
+
+    // Neither pattern holds a line break, so no occurrence spans two lines and the lines stay
+    // the same lines: replace in the joined buffer and shift each line start by the growth of
+    // the occurrences before it.
+    const QStringMatcher matcher(oldPattern);
+    qsizetype at = matcher.indexIn(FBuffer, 0);
+    if (at < 0)
+        return;
+    const qsizetype growth = newPattern.size() - oldPattern.size();
+    QString buffer;
+    buffer.reserve(growth > 0 ? FBuffer.size() + FBuffer.size() / 8 : FBuffer.size());
+    size_t line = 0;
+    qsizetype shift = 0, from = 0;
+    while (at >= 0) {
+        for (; line < FStarts.size() && FStarts[line] <= at; ++line)
+            FStarts[line] += shift;
+        buffer.append(QStringView(FBuffer).sliced(from, at - from));
+        buffer.append(newPattern);
+        shift += growth;
+        from = at + oldPattern.size();
+        at = matcher.indexIn(FBuffer, from);
+    }
+    for (; line < FStarts.size(); ++line)
+        FStarts[line] += shift;
+    buffer.append(QStringView(FBuffer).sliced(from));
+    FBuffer = std::move(buffer);
+}
+
+TMapEncoding TMapDocument::Encoding() const
+{
+    return FEncoding;
+}
+
+QByteArray TMapDocument::AnsiCodePage() const
+{
+    return FCodePage;
+}
+
+void TMapDocument::SetEncoding(TMapEncoding encoding, const QByteArray &codePage)
+{
+    FEncoding = encoding;
+    if (!codePage.isEmpty())
+        FCodePage = codePage;
+}
+
+bool TMapDocument::CanEncode(const QString &text) const
+{
+    if (FEncoding != TMapEncoding::Ansi)
+        return true;
+    return TCodePageEncoder(FCodePage).CanEncode(text);
+}
