@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -41,6 +42,14 @@ TEST(ProcessNameMatchesTest, FileNamePartOrWholeNameInAnyAsciiCase)
     }
 }
 
+std::string FirstArgument(const std::string &cmdlinePath)
+{
+    std::ifstream in(cmdlinePath, std::ios::binary);
+    std::string first;
+    std::getline(in, first, '\0');
+    return first;
+}
+
 // A sleeping child started from `executable` with `argv0` as its first argument; killed when the
 // object goes.
 class TChild {
@@ -49,8 +58,14 @@ public:
     {
         std::string seconds = "30";
         char *argv[] = {const_cast<char *>(argv0.c_str()), seconds.data(), nullptr};
-        if (posix_spawn(&FPid, executable.c_str(), nullptr, nullptr, argv, environ) != 0)
+        if (posix_spawn(&FPid, executable.c_str(), nullptr, nullptr, argv, environ) != 0) {
             FPid = -1;
+            return;
+        }
+        // The parent may resume before the kernel has put the new command line in place.
+        const std::string cmdline = "/proc/" + std::to_string(FPid) + "/cmdline";
+        for (int i = 0; i < 200 && FirstArgument(cmdline) != argv0; ++i)
+            usleep(10000);
     }
     ~TChild()
     {
