@@ -1,0 +1,214 @@
+#include "BenchSupport.h"
+
+#include "model/MapDocument.h"
+
+#include <QStringEncoder>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace bench {
+
+double Now()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+TChildRun RunChild(const std::vector<std::string> &argv)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    std::vector<char *> args;
+    for (const std::string &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (rc != 0) {
+        close(out[0]);
+        throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
+    }
+    TChildRun run;
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n > 0)
+            run.Output.append(buffer, size_t(n));
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    close(out[0]);
+    int status = 0;
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.PeakKb = usage.ru_maxrss;
+    return run;
+}
+
+void Shell(const std::string &command)
+{
+    int status = std::system(command.c_str());
+    if (status != 0)
+        throw std::runtime_error("command failed: " + command);
+}
+
+double BestShellSeconds(const std::string &command, int repeat)
+{
+    double best = 1e30;
+    for (int i = 0; i < repeat; ++i) {
+        double start = Now();
+        Shell(command);
+        best = std::min(best, Now() - start);
+    }
+    return best;
+}
+
+std::string ShellQuote(const std::string &text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string SedSubstitute(const std::string &oldBytes, const std::string &newBytes)
+{
+    auto escape = [](const std::string &text, const char *special) {
+        std::string escaped;
+        for (char c : text) {
+            if (std::strchr(special, c) && c != '\0')
+                escaped += '\\';
+            escaped += c;
+        }
+        return escaped;
+    };
+    return "s/" + escape(oldBytes, "\\/.[]*^$") + "/" + escape(newBytes, "\\/&") + "/g";
+}
+
+std::string ReadFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool SameFiles(const std::string &a, const std::string &b)
+{
+    return std::system(("cmp -s " + ShellQuote(a) + " " + ShellQuote(b)).c_str()) == 0;
+}
+
+long long FileSize(const std::string &path)
+{
+    return (long long)std::filesystem::file_size(path);
+}
+
+std::string SelfPath()
+{
+    return std::filesystem::read_symlink("/proc/self/exe").string();
+}
+
+long SelfPeakKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+std::map<std::string, std::string> ReadKeyValues(const std::string &text)
+{
+    std::map<std::string, std::string> values;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        size_t eq = line.find('=');
+        if (eq != std::string::npos)
+            values[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return values;
+}
+
+std::string Value(const std::map<std::string, std::string> &values, const std::string &key)
+{
+    auto found = values.find(key);
+    if (found == values.end())
+        throw std::runtime_error("missing value: " + key);
+    return found->second;
+}
+
+double NumberValue(const std::map<std::string, std::string> &values, const std::string &key)
+{
+    return std::stod(Value(values, key));
+}
+
+std::string MapBytes(const std::string &mapPath, const QString &text)
+{
+    std::ifstream in(mapPath, std::ios::binary);
+    char mark[3] = {};
+    in.read(mark, 3);
+    std::string head(mark, size_t(in.gcount()));
+    if (head == "\xEF\xBB\xBF")
+        return text.toStdString();
+    QStringEncoder encoder(TMapDocument().AnsiCodePage().constData());
+    if (!encoder.isValid())
+        throw std::runtime_error("no encoder for the ANSI code page");
+    QByteArray bytes = encoder.encode(text);
+    return bytes.toStdString();
+}
+
+void PrintTable(const std::vector<TRow> &rows, long long referenceBytes)
+{
+    std::printf("%-44s %9s  %-16s %9s %8s %7s %9s %8s %7s\n", "operation", "ours ms", "peer",
+                "peer ms", "ratio", "target", "peak MiB", "x size", "target");
+    for (const TRow &row : rows) {
+        char peerMs[32] = "", ratio[32] = "", target[32] = "", peak[32] = "", times[32] = "",
+             memTarget[32] = "";
+        if (row.PeerSeconds > 0) {
+            std::snprintf(peerMs, sizeof peerMs, "%.1f", row.PeerSeconds * 1000);
+            double r = row.Seconds / row.PeerSeconds;
+            std::snprintf(ratio, sizeof ratio, "%.2fx", r);
+            if (row.Target > 0)
+                std::snprintf(target, sizeof target, "%s%gx", r <= row.Target ? "<=" : "MISS>",
+                              row.Target);
+        }
+        if (row.PeakKb > 0) {
+            double peakBytes = double(row.PeakKb) * 1024;
+            std::snprintf(peak, sizeof peak, "%.1f", peakBytes / (1024 * 1024));
+            double multiple = peakBytes / double(referenceBytes);
+            std::snprintf(times, sizeof times, "%.2fx", multiple);
+            if (row.MemoryTarget > 0)
+                std::snprintf(memTarget, sizeof memTarget, "%s%gx",
+                              multiple <= row.MemoryTarget ? "<=" : "MISS>", row.MemoryTarget);
+        }
+        std::printf("%-44s %9.1f  %-16s %9s %8s %7s %9s %8s %7s\n", row.Operation.c_str(),
+                    row.Seconds * 1000, row.Peer.c_str(), peerMs, ratio, target, peak, times,
+                    memTarget);
+    }
+}
+
+} // namespace bench
