@@ -1,0 +1,157 @@
+#include "TestFiles.h"
+#include "opcclient/XMLErrors.h"
+#include "opcclient/opcclient.h"
+
+#include <QStringEncoder>
+
+namespace {
+
+class LoadTest : public TempFolderTest {};
+
+TEST_F(LoadTest, BindsRootAndServerList)
+{
+    auto root = LoadOpcclient(fixturePath(QStringLiteral("sample.conf")));
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->NodeName(), QStringLiteral("opcclient"));
+    EXPECT_EQ(root->GetOnlineTimeout(), 30000);
+    auto list = root->GetOpc_da_server_list();
+    EXPECT_EQ(list->NodeName(), QStringLiteral("opc_da_server_list"));
+    EXPECT_EQ(list->Count(), 3);
+    EXPECT_EQ(list->GetServer(1)->GetHost(), QStringLiteral("srv-reserve"));
+}
+
+TEST_F(LoadTest, ParseErrorGivesReasonLineAndSourceText)
+{
+    const QString file = writeFile(QStringLiteral("bad.conf"), "<?xml version=\"1.0\"?>\n"
+                                                               "<opcclient>\n"
+                                                               "  <opc_da_server_list>\n"
+                                                               "  </opc>\n"
+                                                               "</opcclient>\n");
+    try {
+        LoadOpcclient(file);
+        FAIL() << "no error";
+    } catch (const EXMLParseError &error) {
+        EXPECT_EQ(error.Message(), QStringLiteral("Opening and ending tag mismatch: "
+                                                  "opc_da_server_list line 3 and opc\r\n"
+                                                  "Line: 4\r\n"
+                                                  "  </opc>"));
+    }
+}
+
+TEST_F(LoadTest, ParseErrorQuotesFortyCharactersOfTheLineInTheFileEncoding)
+{
+    QStringEncoder toCp1251("windows-1251");
+    const QByteArray bytes = toCp1251.encode(
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n"
+                       "<opcclient><server host=\"Сервер\" 1bad=\"ДВИЛ-пульт-0123456789\"/>"
+                       "</opcclient>\r\n"));
+    const QString file = writeFile(QStringLiteral("cp1251.conf"), bytes);
+    try {
+        LoadOpcclient(file);
+        FAIL() << "no error";
+    } catch (const EXMLParseError &error) {
+        const QStringList parts = error.Message().split(QStringLiteral("\r\n"));
+        ASSERT_EQ(parts.size(), 3);
+        EXPECT_EQ(parts[1], QStringLiteral("Line: 2"));
+        EXPECT_EQ(parts[2], QStringLiteral("<opcclient><server host=\"Сервер\" 1bad=\"Д"));
+    }
+}
+
+TEST_F(LoadTest, MissingFileIsAParseErrorNamingTheFile)
+{
+    const QString file = path(QStringLiteral("absent.conf"));
+    try {
+        LoadOpcclient(file);
+        FAIL() << "no error";
+    } catch (const EXMLParseError &error) {
+        EXPECT_EQ(error.Message(), QStringLiteral("Cannot open file \"%1\". No such file or "
+                                                  "directory\r\nLine: 0\r\n")
+                                       .arg(file));
+    }
+}
+
+TEST_F(LoadTest, FilesThatAreNoOpcclientDocumentFail)
+{
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        bool parseError; // else: wrong root
+        const char *messageStart;
+    };
+    const Case cases[] = {
+        {"empty file", "", true, "Document is empty"},
+        {"only whitespace", "  \n", true, "Start tag expected"},
+        {"unclosed root", "<opcclient>", true, "Premature end of data"},
+        {"two roots", "<opcclient/><opcclient/>", true, "Extra content at the end"},
+        {"undeclared prefix", "<opcclient><x:server/></opcclient>", true, "Namespace prefix x"},
+        {"root differs in letter case", "<Opcclient/>", false,
+         "The root element of \"%1\" is \"Opcclient\"; \"opcclient\" was expected"},
+        {"other root", "<config><opcclient/></config>", false, "The root element of \"%1\" is"},
+        {"prefixed root", "<p:opcclient xmlns:p=\"urn:p\"/>", false,
+         "The root element of \"%1\" is \"p:opcclient\""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = writeFile(QStringLiteral("case.conf"), c.bytes);
+        const QString expectedStart =
+            QString::fromUtf8(c.messageStart).replace(QStringLiteral("%1"), file);
+        try {
+            LoadOpcclient(file);
+            ADD_FAILURE() << "loaded";
+        } catch (const EXMLParseError &error) {
+            EXPECT_TRUE(c.parseError);
+            EXPECT_TRUE(error.Message().startsWith(expectedStart)) << error.what();
+            EXPECT_TRUE(error.Message().contains(QStringLiteral("\r\nLine: "))) << error.what();
+        } catch (const EXMLRootError &error) {
+            EXPECT_FALSE(c.parseError);
+            EXPECT_TRUE(error.Message().startsWith(expectedStart)) << error.what();
+        }
+    }
+}
+
+TEST_F(LoadTest, RootInADefaultNamespaceIsBoundByItsName)
+{
+    const QString file =
+        writeFile(QStringLiteral("ns.conf"), "<opcclient xmlns=\"urn:opc\" OnlineTimeout=\"4\"/>");
+    EXPECT_EQ(LoadOpcclient(file)->GetOnlineTimeout(), 4);
+}
+
+TEST_F(LoadTest, TwoLoadsOfOneFileAreIndependent)
+{
+    const QString file = copyFixture(QStringLiteral("sample.conf"));
+    auto first = LoadOpcclient(file);
+    auto second = LoadOpcclient(file);
+    EXPECT_NE(first->OwnerDocument(), second->OwnerDocument());
+    first->GetOpc_da_server_list()->GetServer(0)->SetHost(QStringLiteral("changed"));
+    first->GetOpc_da_server_list()->Delete(1);
+    EXPECT_EQ(second->GetOpc_da_server_list()->GetServer(0)->GetHost(), QStringLiteral("srv-main"));
+    EXPECT_EQ(second->GetOpc_da_server_list()->Count(), 3);
+}
+
+TEST_F(LoadTest, DocumentLivesWhileAnyBindingOrItselfIsHeld)
+{
+    auto root = LoadOpcclient(fixturePath(QStringLiteral("sample.conf")));
+    std::weak_ptr<IXMLDocument> document = root->OwnerDocument();
+    auto list = root->GetOpc_da_server_list();
+    auto server = list->GetServer(0);
+    root.reset();
+    list.reset();
+    ASSERT_FALSE(document.expired());
+    EXPECT_EQ(server->GetHost(), QStringLiteral("srv-main"));
+    auto heldDocument = server->OwnerDocument();
+    server.reset();
+    EXPECT_FALSE(document.expired());
+    heldDocument.reset();
+    EXPECT_TRUE(document.expired());
+}
+
+TEST_F(LoadTest, ReleasingTheRootFreesTheDocument)
+{
+    auto root = LoadOpcclient(fixturePath(QStringLiteral("sample.conf")));
+    std::weak_ptr<IXMLDocument> document = root->OwnerDocument();
+    root->GetOpc_da_server_list()->GetServer(2)->SetHost(QStringLiteral("unsaved"));
+    root.reset();
+    EXPECT_TRUE(document.expired());
+}
+
+} // namespace
