@@ -1,4 +1,76 @@
+#include "main/ChangeLog.h"
 #include "main/Workflows.h"
+#include "model/OPCTagHelper.h"
 
-bool AcceptsDeviceDrop(const TDeviceNode *, const TDeviceNode *) { return false; }
-void RunMove(TEditingState &, IWindowOps &, TDeviceNode *, TDeviceNode *) {}
+namespace {
+
+bool HasChildWithText(const TDeviceNode &parent, const QString &text)
+{
+    for (const TDeviceNode *child = parent.FirstChild(); child; child = child->NextSibling()) {
+        if (child->Text() == text)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// A device onto a server other than its own: a drop on its own server would merge the device
+// with itself.
+bool AcceptsDeviceDrop(const TDeviceNode *selected, const TDeviceNode *target)
+{
+    return selected && target && selected->Level() == 2 && target->Level() == 1 &&
+           selected->Parent() != target;
+}
+
+void RunMove(TEditingState &state, IWindowOps &window, TDeviceNode *selected, TDeviceNode *target)
+{
+    // 2. The view accepts no other drop; a call from elsewhere changes nothing either.
+    if (!AcceptsDeviceDrop(selected, target))
+        return;
+    TDeviceNode *device = selected;
+
+    // 3.
+    const QString shownSource = device->Parent()->Text() + u'.' + device->Text();
+    if (window.ShowMessage(
+            {TMsgKind::TopMost,
+             QStringLiteral("Выполнить перенос устройства: \r\n%1\r\nна OPC-сервер:\r\n%2")
+                 .arg(shownSource, target->Text()),
+             TMsgIcon::Question, TMsgButtons::YesNo, TMsgResult::Yes}) != TMsgResult::Yes)
+        return;
+
+    // 4, 5.
+    const bool merge = HasChildWithText(*target, device->Text());
+    if (merge &&
+        window.ShowMessage(
+            {TMsgKind::TopMost,
+             QStringLiteral("В OPC-сервере \r\n%1\r\nуже присутствует устройство с "
+                            "именем\r\n%2\r\n\r\nЕсли вы не хотите, чтобы после переноса "
+                            "устройства были объединены,\r\nнеобходимо предварительно изменить "
+                            "имя переносимого устройства.\r\n\r\nВыполнить перенос и склейку ?")
+                 .arg(target->Text(), device->Text()),
+             TMsgIcon::Question, TMsgButtons::OKCancel, TMsgResult::OK}) != TMsgResult::OK)
+        return;
+
+    // 6.
+    const QString oldPath = ExpandServerId(QStringLiteral("DA.") + shownSource);
+    const QString newPath =
+        ExpandServerId(QStringLiteral("DA.") + target->Text() + u'.' + device->Text());
+
+    // 7.
+    state.FMAPChanged = true;
+
+    // 8. The trailing "." keeps D10 out of a move of D1.
+    state.slMap.ReplaceAll(oldPath + u'.', newPath + u'.');
+
+    // 9. No trailing "." in the log.
+    AppendChangeLogEntry(state, window,
+                         QStringLiteral(". ") + CollapseServerId(oldPath) +
+                             QStringLiteral(" --> ") + CollapseServerId(newPath));
+
+    // 10. On a merge the target's namesake stays as it is.
+    if (merge)
+        state.Tree.Delete(device);
+    else
+        state.Tree.MoveTo(device, target);
+}

@@ -1,3 +1,153 @@
+#include "main/ChangeLog.h"
+#include "main/PathRules.h"
 #include "main/Workflows.h"
+#include "model/OPCTagHelper.h"
 
-void RunRename(TEditingState &, IWindowOps &, TDeviceNode *) {}
+namespace {
+
+void ShowError(IWindowOps &window, const QString &text)
+{
+    window.ShowMessage(
+        {TMsgKind::Application, text, TMsgIcon::Error, TMsgButtons::OK, TMsgResult::OK});
+}
+
+// The first character (a whole surrogate pair counts as one) that the map's encoding cannot
+// store, or an empty text when there is none.
+QString FirstUnstorable(const TMapDocument &map, const QString &name)
+{
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const qsizetype length = name.at(i).isHighSurrogate() && i + 1 < name.size() ? 2 : 1;
+        const QString character = name.mid(i, length);
+        if (!map.CanEncode(character))
+            return character;
+        i += length - 1;
+    }
+    return {};
+}
+
+// Why a new name would corrupt the map, or an empty text when it is fit to use. Brackets and
+// braces delimit the server part of a tag, and a character the map's encoding cannot hold would
+// be written as "?".
+QString Refusal(const TMapDocument &map, const QString &name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("Пустое имя. Введите новое значение");
+    for (const QChar c : {u'[', u']', u'{', u'}'}) {
+        if (name.contains(c))
+            return QStringLiteral("Недопустимый символ. Имя не может содержать символы [ ] { }");
+    }
+    const QString unstorable = FirstUnstorable(map, name);
+    if (!unstorable.isEmpty())
+        return QStringLiteral("Недопустимый символ. Символ %1 нельзя сохранить в кодировке "
+                              "файла карты")
+            .arg(unstorable);
+    return {};
+}
+
+bool SiblingHasText(const TDeviceNode &node, const QString &text)
+{
+    for (const TDeviceNode *sibling = node.Parent()->FirstChild(); sibling;
+         sibling = sibling->NextSibling()) {
+        if (sibling->Text() == text)
+            return true;
+    }
+    return false;
+}
+
+// The node's ancestors, each followed by ".", in front of name: DA.[S1{...}].D1.Sub
+QString FullPath(const TDeviceNode &node, const QString &name)
+{
+    QString path = name;
+    for (const TDeviceNode *ancestor = node.Parent(); ancestor; ancestor = ancestor->Parent())
+        path = ancestor->Text() + u'.' + path;
+    return path;
+}
+
+// The first server entry with the new host wins: the entry of the old host then merges into it.
+// Otherwise the old host's entry takes the new host.
+void RenameConfiguredHost(IXMLOpcclientType &config, const QString &oldHost, const QString &newHost)
+{
+    const auto servers = config.GetOpc_da_server_list();
+    bool newHostExists = false;
+    for (int i = 0; i < servers->Count() && !newHostExists; ++i)
+        newHostExists = servers->GetServer(i)->GetHost() == newHost;
+    for (int i = 0; i < servers->Count(); ++i) {
+        const auto server = servers->GetServer(i);
+        if (server->GetHost() == oldHost) {
+            if (newHostExists)
+                servers->Delete(i);
+            else
+                server->SetHost(newHost);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+void RunRename(TEditingState &state, IWindowOps &window, TDeviceNode *selected)
+{
+    // 2. Only the selected node, and never the protocol node.
+    if (!selected || selected->Level() == 0)
+        return;
+    const bool isServer = selected->Level() == 1;
+
+    // 3.
+    QString oldValue = isServer ? HostOfServerNode(selected->Text()) : selected->Text();
+
+    // 4. A change of letter case alone is a change.
+    const std::optional<QString> answer = window.InputQuery(
+        QStringLiteral("Переименовать элемент"), oldValue + QStringLiteral(": "), oldValue);
+    if (!answer || *answer == oldValue)
+        return;
+    QString newValue = *answer;
+
+    // 5. A dot would split a device name into two tag elements; a host keeps its dots.
+    if (!isServer)
+        newValue = ReplaceEach(newValue, {QStringLiteral(".")}, {QStringLiteral("_")});
+
+    // 6.
+    const auto hourglass = window.ChangeToHourglass();
+
+    // 7. Names that would corrupt the map, then the sibling test.
+    if (const QString refusal = Refusal(state.slMap, newValue); !refusal.isEmpty()) {
+        ShowError(window, refusal);
+        return;
+    }
+    if (!isServer && SiblingHasText(*selected, newValue)) {
+        ShowError(window, QStringLiteral("Повтор. Введенное значение уже используется"));
+        return;
+    }
+
+    if (isServer) {
+        // 9. The configuration counts as changed even when no entry has the old host.
+        state.FOPCChanged = true;
+        if (state.OPCCL)
+            RenameConfiguredHost(*state.OPCCL, oldValue, newValue);
+
+        // 10. Every reference to the server, whatever class identifier it carries.
+        state.slMap.ReplaceAll(QStringLiteral("DA.[") + oldValue + u'{',
+                               QStringLiteral("DA.[") + newValue + u'{');
+
+        // 11.
+        oldValue = selected->Text();
+        newValue = u'[' + newValue + QStringLiteral("{...}]");
+        state.Tree.SetText(selected, newValue);
+    } else {
+        // 8. Full paths ending in "." match whole elements only: D1 leaves D10 alone.
+        state.Tree.SetText(selected, newValue);
+        oldValue = ExpandServerId(FullPath(*selected, oldValue)) + u'.';
+        newValue = ExpandServerId(FullPath(*selected, newValue)) + u'.';
+
+        // 10.
+        state.slMap.ReplaceAll(oldValue, newValue);
+    }
+
+    // 12.
+    state.FMAPChanged = true;
+
+    // 13.
+    AppendChangeLogEntry(state, window,
+                         QStringLiteral(". ") + CollapseServerId(oldValue) +
+                             QStringLiteral(" --> ") + CollapseServerId(newValue));
+}

@@ -7,6 +7,9 @@
 #include "main/EditingState.h"
 #include "main/WindowOps.h"
 
+#include <QDateTime>
+#include <functional>
+
 // The load button "Прочитать": reads the map and opcclient.conf, builds the tree and offers to
 // delete the servers that the map does not name.
 void RunLoad(TEditingState &state, IWindowOps &window);
@@ -22,3 +25,5 @@ void RunMove(TEditingState &state, IWindowOps &window, TDeviceNode *selected, TD
 // Closing the window: asks whether to save, makes the backups and writes the changed files.
 // Throws when the close must be abandoned (the window stays open with the edits as they were).
 void RunClose(TEditingState &state, IWindowOps &window);
+// The same with the clock that names the backups (each copy reads it once).
+void RunClose(TEditingState &state, IWindowOps &window, const std::function<QDateTime()> &clock);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// How the window turns the texts it holds into the paths and texts the workflows use.
+
+// The map file name the path box gives: the text of an existing file unchanged; an existing
+// folder with a separator appended; otherwise the text between a leading double quote and the
+// next one, or the text up to its first space or control character outside double quotes.
+// Off Windows every "\" is read as "/", so the Windows-style "..\settings\map.conf" works too.
+QString FileNameFromPathBox(const QString &boxText);
+
+// Everything of the path up to and including its last "\", "/" or ":"; empty when it has none.
+QString FolderPart(const QString &path);
+
+// opcclient.conf in the folder part of the map path.
+QString ConfigPathFor(const QString &mapPath);
+
+// The folder "backup" in the folder that holds the map ("backup" in the current folder for a
+// map path without a folder part). No trailing separator.
+QString BackupFolderFor(const QString &mapPath);
+
+// The local time as "ddmmyyhhmmss" (day, month, two-digit year, 24-hour clock).
+QString BackupTimeStamp(const QDateTime &moment);
+
+// backupFolder/prefix + stamp + ".conf", or with "_1", "_2", ... before ".conf" when that name
+// is taken, so that a backup never overwrites another.
+QString FreeBackupName(const QString &backupFolder, const QString &prefix, const QString &stamp);
+
+// The entries joined by "," with no space; an entry holding a space, a control character, a
+// comma or a double quote is quoted with its double quotes doubled; a lone empty entry is "".
+QString CommaText(const QStringList &entries);
+
+// The host a server node names: its text before the first "{" without the leading "[".
+QString HostOfServerNode(const QString &nodeText);

@@ -1,0 +1,353 @@
+#include "WorkflowFixture.h"
+
+namespace {
+
+QString ElementTag(const QString &host, const QString &rest)
+{
+    return QStringLiteral("<Item><Tag>DA.[") + host + Id + QStringLiteral("].") + rest +
+           QStringLiteral("</Tag></Item>");
+}
+
+QStringList Hosts(const TEditingState &state)
+{
+    QStringList hosts;
+    const auto servers = state.OPCCL->GetOpc_da_server_list();
+    for (int i = 0; i < servers->Count(); ++i)
+        hosts.append(servers->GetServer(i)->GetHost());
+    return hosts;
+}
+
+QString Question(const QString &commaText)
+{
+    return QStringLiteral("Обнаружены зарегистрированные ОРС-сервера, \r\nкоторые не настроены на "
+                          "карте:\r\n") +
+           commaText + QStringLiteral("\r\nУдалить их из конфигурации?");
+}
+
+TMessageBox QuestionBox(const QString &commaText)
+{
+    return {TMsgKind::Application, Question(commaText), TMsgIcon::Warning, TMsgButtons::OKCancel,
+            TMsgResult::OK};
+}
+
+// How a load ends, by the step at which it stops. Before each case another folder has been
+// loaded and edited, so that what a load keeps from the previous one shows.
+enum class TEnd { NoConfig, NoMap, NoDevice, NothingToDelete, Cancel, Deleted };
+
+struct TLoadCase {
+    const char *Name;
+    TEnd End;
+};
+
+class LoadStateTest : public WorkflowTest, public ::testing::WithParamInterface<TLoadCase> {
+protected:
+    QString OldFolder() const { return Root() + QStringLiteral("/old"); }
+
+    // Loads old/map.conf and edits it as a rename would have.
+    void LoadPrevious()
+    {
+        WriteBytes(OldFolder() + QStringLiteral("/map.conf"),
+                   Cp1251({ElementTag(QStringLiteral("S9"), QStringLiteral("Old.State"))}));
+        WriteBytes(OldFolder() + QStringLiteral("/opcclient.conf"),
+                   ConfigWith({QStringLiteral("host=\"S9\"")}));
+        Window.BoxText = OldFolder() + QStringLiteral("/map.conf");
+        Load();
+        ASSERT_EQ(State.Tree.Count(), 4);
+        State.FMAPChanged = true;
+        State.FOPCChanged = true;
+        State.FCOunter = 7;
+        Window.AppendLog(QStringLiteral("6. edit"));
+        Window.BoxText = MapFile();
+    }
+};
+
+TEST_P(LoadStateTest, StateAfterTheLoadEnds)
+{
+    const TEnd end = GetParam().End;
+    LoadPrevious();
+    const auto previousConfig = State.OPCCL;
+    const QString previousLoadedMap = State.FLoadedMapPath;
+
+    const QStringList mapWithDevices = {
+        QStringLiteral("; участок 1"),
+        ElementTag(QStringLiteral("S1"), QStringLiteral("Пульт1.Линия2.State")),
+        QStringLiteral("|Tag|:|DA.[S2") + Id + QStringLiteral("].ДВИЛ-3.System.Value|"),
+    };
+    if (end != TEnd::NoConfig)
+        WriteConfig({QStringLiteral("host=\"S1\""), QStringLiteral("host=\"S5\""),
+                     QStringLiteral("host=\"S2\"")});
+    if (end == TEnd::NoDevice)
+        WriteMap({QStringLiteral("; нет тегов"), QStringLiteral("<Item>Текст</Item>")});
+    else if (end != TEnd::NoConfig && end != TEnd::NoMap)
+        WriteMap(mapWithDevices);
+    if (end == TEnd::NothingToDelete)
+        WriteConfig({QStringLiteral("host=\"S2\""), QStringLiteral("host=\"S1\"")});
+
+    std::vector<TMessageBox> boxes;
+    std::initializer_list<TMsgResult> answers = {};
+    switch (end) {
+    case TEnd::NoConfig:
+        boxes = {{TMsgKind::TopMost, QStringLiteral("Не найден файл:\r\n") + ConfigFile(),
+                  TMsgIcon::Error, TMsgButtons::OK, TMsgResult::OK}};
+        answers = {TMsgResult::OK};
+        break;
+    case TEnd::NoMap:
+        boxes = {{TMsgKind::Application, QStringLiteral("Файл карты  не найден "), TMsgIcon::Error,
+                  TMsgButtons::OK, TMsgResult::OK}};
+        answers = {TMsgResult::OK};
+        break;
+    case TEnd::NoDevice:
+        boxes = {{TMsgKind::Application, QStringLiteral("На карте нет настроенных примитивов"),
+                  TMsgIcon::Information, TMsgButtons::OK, TMsgResult::OK}};
+        answers = {TMsgResult::OK};
+        break;
+    case TEnd::NothingToDelete:
+        break;
+    case TEnd::Cancel:
+        boxes = {QuestionBox(QStringLiteral("S5"))};
+        answers = {TMsgResult::Cancel};
+        break;
+    case TEnd::Deleted:
+        boxes = {QuestionBox(QStringLiteral("S5"))};
+        answers = {TMsgResult::OK};
+        break;
+    }
+    Window.Boxes.clear();
+    Window.HourglassDuringBox.clear();
+    Load(answers);
+
+    EXPECT_EQ(Window.Boxes, boxes);
+    for (bool on : Window.HourglassDuringBox)
+        EXPECT_TRUE(on) << "the hourglass stays on while a load's box is open";
+    EXPECT_EQ(Window.HourglassGuards, 0);
+
+    const bool deleted = end == TEnd::Deleted;
+    EXPECT_EQ(Window.Log,
+              deleted ? QStringList{QStringLiteral("1. Удален OPC-сервер: S5")} : QStringList{});
+    EXPECT_EQ(State.FCOunter, deleted ? 2 : 1);
+    EXPECT_FALSE(State.FMAPChanged);
+    EXPECT_EQ(State.FOPCChanged, deleted);
+    EXPECT_EQ(State.FOPCFileName, ConfigFile());
+
+    const bool treeBuilt = end >= TEnd::NothingToDelete;
+    if (treeBuilt) {
+        EXPECT_EQ(Window.Expanded.last(), QStringLiteral("DA"));
+        EXPECT_EQ(ChildTexts(State.Tree.FirstNode()),
+                  (QStringList{QStringLiteral("[S1{...}]"), QStringLiteral("[S2{...}]")}));
+        EXPECT_EQ(ChildTexts(Node({QStringLiteral("[S2{...}]")})),
+                  QStringList{QStringLiteral("ДВИЛ-3")});
+    } else {
+        // Also when the configuration is missing: the tree of the previous files must not
+        // be edited under the new path.
+        EXPECT_EQ(State.Tree.Count(), 0);
+    }
+
+    const bool mapRead = end >= TEnd::NoDevice;
+    if (mapRead) {
+        EXPECT_EQ(State.slMap.Count(), end == TEnd::NoDevice ? 2 : 3);
+        EXPECT_NE(State.OPCCL, previousConfig);
+        EXPECT_EQ(Hosts(State), deleted ? (QStringList{QStringLiteral("S1"), QStringLiteral("S2")})
+                                        : QStringList({QStringLiteral("S1"), QStringLiteral("S5"),
+                                                       QStringLiteral("S2")}));
+        if (end == TEnd::NothingToDelete)
+            EXPECT_EQ(Hosts(State), (QStringList{QStringLiteral("S2"), QStringLiteral("S1")}));
+        EXPECT_EQ(State.FLoadedMapPath, MapFile());
+        EXPECT_EQ(State.FLoadedOPCFileName, ConfigFile());
+    } else {
+        EXPECT_EQ(State.slMap.Count(), 1);
+        EXPECT_EQ(State.OPCCL, previousConfig);
+        EXPECT_EQ(State.FLoadedMapPath, previousLoadedMap);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ByStep, LoadStateTest,
+                         ::testing::Values(TLoadCase{"NoConfiguration", TEnd::NoConfig},
+                                           TLoadCase{"NoMap", TEnd::NoMap},
+                                           TLoadCase{"NoDevice", TEnd::NoDevice},
+                                           TLoadCase{"NothingToDelete", TEnd::NothingToDelete},
+                                           TLoadCase{"Cancel", TEnd::Cancel},
+                                           TLoadCase{"Deleted", TEnd::Deleted}),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+// Which registered hosts the question lists, and what OK deletes.
+struct TReconcileCase {
+    const char *Name;
+    QStringList Servers;   // attributes of the configuration's server entries
+    QStringList MapHosts;  // hosts the map's tags name
+    QString Listed;        // the comma text of the question; empty: no question
+    QStringList Log;       // after OK
+    QStringList HostsLeft; // after OK
+};
+
+class ReconcileTest : public WorkflowTest, public ::testing::WithParamInterface<TReconcileCase> {};
+
+TEST_P(ReconcileTest, QuestionAndDeletions)
+{
+    const TReconcileCase &c = GetParam();
+    QStringList lines;
+    for (const QString &host : c.MapHosts)
+        lines.append(ElementTag(host, QStringLiteral("Пульт1.State")));
+    WriteMap(lines);
+    WriteConfig(c.Servers);
+
+    if (c.Listed.isEmpty()) {
+        Load();
+        EXPECT_TRUE(Window.Boxes.empty());
+        EXPECT_FALSE(State.FOPCChanged);
+        return;
+    }
+    Load({TMsgResult::OK});
+    ASSERT_EQ(Window.Boxes.size(), 1u);
+    EXPECT_EQ(Window.Boxes[0], QuestionBox(c.Listed));
+    EXPECT_EQ(Window.Log, c.Log);
+    EXPECT_EQ(State.FCOunter, 1 + c.Log.size());
+    EXPECT_TRUE(State.FOPCChanged);
+    EXPECT_EQ(Hosts(State), c.HostsLeft);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReconcileTest,
+    ::testing::Values(
+        TReconcileCase{"AllNamed",
+                       {QStringLiteral("host=\"S3\""), QStringLiteral("host=\"S3\""),
+                        QStringLiteral("host=\"S1\"")},
+                       {QStringLiteral("S1"), QStringLiteral("S3")},
+                       {},
+                       {},
+                       {}},
+        TReconcileCase{"NoServers", {}, {QStringLiteral("S1")}, {}, {}, {}},
+        TReconcileCase{"PrefixIsNotTheHost",
+                       {QStringLiteral("host=\"S1\""), QStringLiteral("host=\"S10\"")},
+                       {QStringLiteral("S10")},
+                       QStringLiteral("S1"),
+                       {QStringLiteral("1. Удален OPC-сервер: S1")},
+                       {QStringLiteral("S10")}},
+        TReconcileCase{"DuplicateHost",
+                       {QStringLiteral("host=\"S2\""), QStringLiteral("host=\"S1\""),
+                        QStringLiteral("host=\"S2\"")},
+                       {QStringLiteral("S1")},
+                       QStringLiteral("S2,S2"),
+                       {QStringLiteral("1. Удален OPC-сервер: S2"),
+                        QStringLiteral("2. Удален OPC-сервер: S2")},
+                       {QStringLiteral("S1")}},
+        TReconcileCase{"LetterCase",
+                       {QStringLiteral("host=\"s1\""), QStringLiteral("host=\"S1\"")},
+                       {QStringLiteral("S1")},
+                       QStringLiteral("s1"),
+                       {QStringLiteral("1. Удален OPC-сервер: s1")},
+                       {QStringLiteral("S1")}},
+        TReconcileCase{"QuotedHosts",
+                       {QStringLiteral("host=\"my host\""), QStringLiteral("host=\"Юг,2\""),
+                        QStringLiteral("host=\"S1\"")},
+                       {QStringLiteral("S1")},
+                       QStringLiteral("\"my host\",\"Юг,2\""),
+                       {QStringLiteral("1. Удален OPC-сервер: my host"),
+                        QStringLiteral("2. Удален OPC-сервер: Юг,2")},
+                       {QStringLiteral("S1")}},
+        TReconcileCase{"EmptyHostAmongOthers",
+                       {QStringLiteral("host=\"S7\""), QStringLiteral("clsid=\"x\""),
+                        QStringLiteral("host=\"S1\""), QStringLiteral("host=\"\"")},
+                       {QStringLiteral("S1")},
+                       QStringLiteral("S7,,"),
+                       {QStringLiteral("1. Удален OPC-сервер: S7"),
+                        QStringLiteral("2. Удален OPC-сервер: "),
+                        QStringLiteral("3. Удален OPC-сервер: ")},
+                       {QStringLiteral("S1")}},
+        TReconcileCase{"OnlyAnEmptyHost",
+                       {QStringLiteral("clsid=\"x\""), QStringLiteral("host=\"S1\"")},
+                       {QStringLiteral("S1")},
+                       QStringLiteral("\"\""),
+                       {QStringLiteral("1. Удален OPC-сервер: ")},
+                       {QStringLiteral("S1")}}),
+    [](const auto &info) { return std::string(info.param.Name); });
+
+using LoadTest = WorkflowTest;
+
+TEST_F(LoadTest, DeletedServersAreGoneFromTheSavedConfigurationAndTheMapIsUntouched)
+{
+    const QStringList map = {ElementTag(QStringLiteral("S10"), QStringLiteral("Пульт1.State"))};
+    WriteMap(map);
+    WriteConfig({QStringLiteral("host=\"S1\""), QStringLiteral("host=\"S10\"")});
+    const QByteArray original = ReadBytes(ConfigFile());
+    Load({TMsgResult::OK});
+
+    Close(TMsgResult::OK, {Moment()});
+    EXPECT_EQ(ReadBytes(ConfigFile()), ConfigWith({QStringLiteral("host=\"S10\"")}));
+    EXPECT_EQ(ReadBytes(MapFile()), Cp1251(map));
+    EXPECT_EQ(Backups(), QStringList{QStringLiteral("opcclient_zobrit231122140509.conf")});
+    EXPECT_EQ(ReadBytes(BackupFolder() + QStringLiteral("/opcclient_zobrit231122140509.conf")),
+              original);
+}
+
+TEST_F(LoadTest, CancelKeepsTheConfigurationAndTheCloseAsksNothing)
+{
+    WriteMap({ElementTag(QStringLiteral("S10"), QStringLiteral("Пульт1.State"))});
+    WriteConfig({QStringLiteral("host=\"S1\""), QStringLiteral("host=\"S10\"")});
+    const QByteArray original = ReadBytes(ConfigFile());
+    Load({TMsgResult::Cancel});
+    EXPECT_EQ(Hosts(State), (QStringList{QStringLiteral("S1"), QStringLiteral("S10")}));
+
+    Window.Boxes.clear();
+    RunClose(State, Window);
+    EXPECT_TRUE(Window.Boxes.empty());
+    EXPECT_EQ(ReadBytes(ConfigFile()), original);
+    EXPECT_FALSE(QFileInfo::exists(BackupFolder()));
+}
+
+TEST_F(LoadTest, LoadingAgainDropsTheEditsAndRestartsTheLog)
+{
+    WriteMap({ElementTag(QStringLiteral("S1"), QStringLiteral("D1.State"))});
+    WriteConfig({QStringLiteral("host=\"S1\"")});
+    Load();
+    State.FMAPChanged = true;
+    State.FCOunter = 4;
+    Window.AppendLog(QStringLiteral("3. edit"));
+
+    Load();
+    EXPECT_TRUE(Window.Log.isEmpty());
+    EXPECT_EQ(State.FCOunter, 1);
+    EXPECT_FALSE(State.FMAPChanged);
+    EXPECT_EQ(Window.LogClears, 2);
+}
+
+TEST_F(LoadTest, AnUnreadableConfigurationLeavesAnEmptyTreeAndNoDocument)
+{
+    WriteMap({ElementTag(QStringLiteral("S1"), QStringLiteral("D1.State"))});
+    WriteConfig({QStringLiteral("host=\"S1\"")});
+    Load();
+    ASSERT_GT(State.Tree.Count(), 0);
+
+    WriteBytes(ConfigFile(), "<opcclient><opc_da_server_list>");
+    EXPECT_ANY_THROW(RunLoad(State, Window));
+    EXPECT_EQ(State.Tree.Count(), 0);
+    EXPECT_EQ(State.OPCCL, nullptr);
+    EXPECT_EQ(Window.HourglassGuards, 0);
+    EXPECT_TRUE(Window.Log.isEmpty());
+    EXPECT_EQ(State.FCOunter, 1);
+}
+
+TEST_F(LoadTest, AMapPathWithoutFolderIsReadFromTheCurrentFolder)
+{
+    WriteMap({ElementTag(QStringLiteral("S1"), QStringLiteral("D1.State"))});
+    WriteConfig({QStringLiteral("host=\"S1\"")});
+    ASSERT_TRUE(QDir::setCurrent(Settings()));
+    Window.BoxText = QStringLiteral("map.conf");
+    Load();
+    EXPECT_EQ(State.FOPCFileName, QStringLiteral("opcclient.conf"));
+    EXPECT_EQ(State.FLoadedMapPath, MapFile());
+    EXPECT_EQ(State.FLoadedOPCFileName, ConfigFile());
+    EXPECT_EQ(State.Tree.Count(), 4);
+}
+
+TEST_F(LoadTest, AMapPathNamingAFolderFindsItsConfigurationButNoMap)
+{
+    WriteConfig({QStringLiteral("host=\"S1\"")});
+    Window.BoxText = Settings();
+    Load({TMsgResult::OK});
+    EXPECT_EQ(State.FOPCFileName, ConfigFile());
+    EXPECT_EQ(State.Tree.Count(), 0);
+    ASSERT_EQ(Window.Boxes.size(), 1u);
+    EXPECT_EQ(Window.Boxes[0].Text, QStringLiteral("Файл карты  не найден "));
+}
+
+} // namespace

@@ -1,0 +1,268 @@
+#include "PlantFixture.h"
+
+namespace {
+
+const QString Caption = QStringLiteral("Переименовать элемент");
+
+TMessageBox ErrorBox(const QString &text)
+{
+    return {TMsgKind::Application, text, TMsgIcon::Error, TMsgButtons::OK, TMsgResult::OK};
+}
+
+QString S1Line(const QString &rest)
+{
+    return QStringLiteral("DA.[S1") + Id + QStringLiteral("].") + rest;
+}
+
+// A rename that completes, and what the close then writes.
+struct TRenameCase {
+    const char *Name;
+    QStringList Node; // path of texts from the protocol node
+    QString Input;    // what the user types
+    QString Prompt;   // the input query's prompt (the initial value is the prompt less ": ")
+    QString NewText;  // the node's text afterwards
+    QString LogLine;
+    std::map<int, QString> MapLines; // changed lines of the plant map
+    QByteArray Config;               // opcclient.conf after the close; empty: not saved
+};
+
+class RenameTest : public PlantTest, public ::testing::WithParamInterface<TRenameCase> {};
+
+TEST_P(RenameTest, CompletedRenameIsLoggedAndSaved)
+{
+    const TRenameCase &c = GetParam();
+    TDeviceNode *node = Node(c.Node);
+    ASSERT_NE(node, nullptr);
+    Window.Inputs = {c.Input};
+    RunRename(State, Window, node);
+
+    ASSERT_EQ(Window.Queries.size(), 1u);
+    EXPECT_EQ(Window.Queries[0], (TInputQueryCall{Caption, c.Prompt, c.Prompt.chopped(2)}));
+    EXPECT_TRUE(Window.Boxes.empty());
+    EXPECT_EQ(node->Text(), c.NewText);
+    EXPECT_EQ(Window.Log, QStringList{c.LogLine});
+    EXPECT_EQ(State.FCOunter, 2);
+    EXPECT_TRUE(State.FMAPChanged);
+    const bool server = c.Node.size() == 1;
+    EXPECT_EQ(State.FOPCChanged, server);
+    EXPECT_EQ(Window.HourglassTimes, 2) << "one for the load, one for the rename";
+    EXPECT_EQ(Window.HourglassGuards, 0);
+
+    Close(TMsgResult::OK, server ? std::vector{Moment(9), Moment(10)} : std::vector{Moment(9)});
+    EXPECT_EQ(ReadBytes(MapFile()), Cp1251(PlantMapWith(c.MapLines)));
+    EXPECT_EQ(ReadBytes(ConfigFile()), c.Config.isEmpty() ? PlantConfig() : c.Config);
+    EXPECT_EQ(ReadBytes(BackupFolder() + QStringLiteral("/map_zobrit231122140509.conf")),
+              Cp1251(PlantMap()));
+    EXPECT_EQ(Backups(), server ? (QStringList{QStringLiteral("map_zobrit231122140509.conf"),
+                                               QStringLiteral("opcclient_zobrit231122140510.conf")})
+                                : QStringList{QStringLiteral("map_zobrit231122140509.conf")});
+}
+
+const std::map<int, QString> S1RenamedToS3 = {
+    {1, QStringLiteral("<Item><Tag>DA.[S3") + Id + QStringLiteral("].D1.Line1.State</Tag></Item>")},
+    {2, QStringLiteral("<Item><Tag>DA.[S3") + Id + QStringLiteral("].D1.Line2.State</Tag></Item>")},
+    {3, QStringLiteral("<Item><Tag>DA.[S3") + Id + QStringLiteral("].D10.State</Tag></Item>")},
+    {4, QStringLiteral("|Tag|:|DA.[S3") + OtherId + QStringLiteral("].D1.Line1.Alarm|")},
+    {7, QStringLiteral("|Tag|:|DA.[S3") + Id + QStringLiteral("].A_B.State|")},
+};
+
+std::map<int, QString> S1RenamedTo(const QString &host)
+{
+    std::map<int, QString> lines = S1RenamedToS3;
+    for (auto &[index, line] : lines)
+        line.replace(QStringLiteral("[S3{"), u'[' + host + u'{');
+    return lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenameTest,
+    ::testing::Values(
+        // The entry of S1 takes the new host; S10 and the class identifiers stay.
+        TRenameCase{"ServerToNewHost",
+                    {QStringLiteral("[S1{...}]")},
+                    QStringLiteral("S3"),
+                    QStringLiteral("S1: "),
+                    QStringLiteral("[S3{...}]"),
+                    QStringLiteral("1. [S1{...}] --> [S3{...}]"),
+                    S1RenamedToS3,
+                    ConfigWith({QStringLiteral("host=\"S3\" clsid=\"") + Id + u'"',
+                                QStringLiteral("host=\"S2\" clsid=\"") + Id + u'"'})},
+        // S2 is registered already: the entry of S1 goes, S2's entry serves both.
+        TRenameCase{"ServerToRegisteredHost",
+                    {QStringLiteral("[S1{...}]")},
+                    QStringLiteral("S2"),
+                    QStringLiteral("S1: "),
+                    QStringLiteral("[S2{...}]"),
+                    QStringLiteral("1. [S1{...}] --> [S2{...}]"),
+                    S1RenamedTo(QStringLiteral("S2")),
+                    ConfigWith({QStringLiteral("host=\"S2\" clsid=\"") + Id + u'"'})},
+        // A host keeps its dots.
+        TRenameCase{"ServerToDottedAddress",
+                    {QStringLiteral("[S1{...}]")},
+                    QStringLiteral("10.0.0.5"),
+                    QStringLiteral("S1: "),
+                    QStringLiteral("[10.0.0.5{...}]"),
+                    QStringLiteral("1. [S1{...}] --> [10.0.0.5{...}]"),
+                    S1RenamedTo(QStringLiteral("10.0.0.5")),
+                    ConfigWith({QStringLiteral("host=\"10.0.0.5\" clsid=\"") + Id + u'"',
+                                QStringLiteral("host=\"S2\" clsid=\"") + Id + u'"'})},
+        // No entry for S10: the configuration stays as it was but counts as changed.
+        TRenameCase{"ServerWithoutEntry",
+                    {QStringLiteral("[S10{...}]")},
+                    QStringLiteral("S11"),
+                    QStringLiteral("S10: "),
+                    QStringLiteral("[S11{...}]"),
+                    QStringLiteral("1. [S10{...}] --> [S11{...}]"),
+                    {{5, QStringLiteral("|Tag|:|DA.[S11") + Id + QStringLiteral("].D1.State|")}},
+                    {}},
+        // D10 and the reference under another class identifier stay.
+        TRenameCase{"DeviceBesideD10",
+                    {QStringLiteral("[S1{...}]"), QStringLiteral("D1")},
+                    QStringLiteral("D2"),
+                    QStringLiteral("D1: "),
+                    QStringLiteral("D2"),
+                    QStringLiteral("1. DA.[S1{...}].D1. --> DA.[S1{...}].D2."),
+                    {{1, QStringLiteral("<Item><Tag>") + S1Line(QStringLiteral("D2.Line1.State")) +
+                             QStringLiteral("</Tag></Item>")},
+                     {2, QStringLiteral("<Item><Tag>") + S1Line(QStringLiteral("D2.Line2.State")) +
+                             QStringLiteral("</Tag></Item>")}},
+                    {}},
+        TRenameCase{"DeviceLetterCaseOnly",
+                    {QStringLiteral("[S1{...}]"), QStringLiteral("D10")},
+                    QStringLiteral("d10"),
+                    QStringLiteral("D10: "),
+                    QStringLiteral("d10"),
+                    QStringLiteral("1. DA.[S1{...}].D10. --> DA.[S1{...}].d10."),
+                    {{3, QStringLiteral("<Item><Tag>") + S1Line(QStringLiteral("d10.State")) +
+                             QStringLiteral("</Tag></Item>")}},
+                    {}},
+        // Dots become "_"; the sibling Line2 stays.
+        TRenameCase{
+            "SubDeviceWithDots",
+            {QStringLiteral("[S1{...}]"), QStringLiteral("D1"), QStringLiteral("Line1")},
+            QStringLiteral("Ввод.1.А"),
+            QStringLiteral("Line1: "),
+            QStringLiteral("Ввод_1_А"),
+            QStringLiteral("1. DA.[S1{...}].D1.Line1. --> DA.[S1{...}].D1.Ввод_1_А."),
+            {{1, QStringLiteral("<Item><Tag>") + S1Line(QStringLiteral("D1.Ввод_1_А.State")) +
+                     QStringLiteral("</Tag></Item>")}},
+            {}},
+        TRenameCase{"CyrillicDevice",
+                    {QStringLiteral("[S2{...}]"), QStringLiteral("Пульт1")},
+                    QStringLiteral("Пульт 2"),
+                    QStringLiteral("Пульт1: "),
+                    QStringLiteral("Пульт 2"),
+                    QStringLiteral("1. DA.[S2{...}].Пульт1. --> DA.[S2{...}].Пульт 2."),
+                    {{6, QStringLiteral("<Item><Tag>DA.[S2") + Id +
+                             QStringLiteral("].Пульт 2.Линия.State</Tag></Item>")}},
+                    {}}),
+    [](const auto &info) { return std::string(info.param.Name); });
+
+// Renames that must change nothing and take no log number.
+struct TRefusalCase {
+    const char *Name;
+    QStringList Node;
+    std::optional<QString> Input; // nullopt: Cancel
+    QString Error;                // the error box; empty: none
+};
+
+class RenameRefusalTest : public PlantTest, public ::testing::WithParamInterface<TRefusalCase> {};
+
+TEST_P(RenameRefusalTest, ChangesNothing)
+{
+    const TRefusalCase &c = GetParam();
+    const QString mapText = State.slMap.Text();
+    Window.Inputs = {c.Input};
+    RunRename(State, Window, Node(c.Node));
+
+    EXPECT_EQ(Window.Queries.size(), 1u);
+    if (c.Error.isEmpty()) {
+        EXPECT_TRUE(Window.Boxes.empty());
+    } else {
+        EXPECT_EQ(Window.Boxes, std::vector{ErrorBox(c.Error)});
+        EXPECT_EQ(Window.HourglassDuringBox, std::vector{true});
+    }
+    EXPECT_EQ(Window.HourglassGuards, 0);
+    ExpectNothingChanged(mapText);
+}
+
+const QString Repeat = QStringLiteral("Повтор. Введенное значение уже используется");
+const QString Empty = QStringLiteral("Пустое имя. Введите новое значение");
+const QString Brackets =
+    QStringLiteral("Недопустимый символ. Имя не может содержать символы [ ] { }");
+QString Unstorable(const QString &character)
+{
+    return QStringLiteral("Недопустимый символ. Символ ") + character +
+           QStringLiteral(" нельзя сохранить в кодировке файла карты");
+}
+
+const QStringList S1 = {QStringLiteral("[S1{...}]")};
+const QStringList D1 = {QStringLiteral("[S1{...}]"), QStringLiteral("D1")};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenameRefusalTest,
+    ::testing::Values(TRefusalCase{"Cancel", D1, std::nullopt, {}},
+                      TRefusalCase{"Unchanged", D1, QStringLiteral("D1"), {}},
+                      TRefusalCase{"ServerUnchanged", S1, QStringLiteral("S1"), {}},
+                      TRefusalCase{"Sibling", D1, QStringLiteral("D10"), Repeat},
+                      // A.B becomes A_B and meets the node itself.
+                      TRefusalCase{"DotsMeetTheNodeItself",
+                                   {QStringLiteral("[S1{...}]"), QStringLiteral("A_B")},
+                                   QStringLiteral("A.B"),
+                                   Repeat},
+                      TRefusalCase{"EmptyDevice", D1, QString(), Empty},
+                      TRefusalCase{"EmptyServer", S1, QString(), Empty},
+                      TRefusalCase{"Bracket", D1, QStringLiteral("D[1]"), Brackets},
+                      TRefusalCase{"BraceInServer", S1, QStringLiteral("S1{x"), Brackets},
+                      TRefusalCase{"ClosingBrace", D1, QStringLiteral("D}"), Brackets},
+                      TRefusalCase{"NotInTheMapsCodePage", D1, QStringLiteral("Пульт设备"),
+                                   Unstorable(QStringLiteral("设"))},
+                      TRefusalCase{"OutsideTheBasicPlane", S1, QStringLiteral("S\U0001F600"),
+                                   Unstorable(QStringLiteral("\U0001F600"))},
+                      TRefusalCase{"LatinAccent", D1, QStringLiteral("Café"),
+                                   Unstorable(QStringLiteral("é"))}),
+    [](const auto &info) { return std::string(info.param.Name); });
+
+using RenameEdgeTest = PlantTest;
+
+TEST_F(RenameEdgeTest, NoSelectionOrTheProtocolNodeAsksNothing)
+{
+    const QString mapText = State.slMap.Text();
+    RunRename(State, Window, nullptr);
+    RunRename(State, Window, State.Tree.FirstNode());
+    EXPECT_TRUE(Window.Queries.empty());
+    EXPECT_EQ(Window.HourglassTimes, 1) << "only the load's";
+    ExpectNothingChanged(mapText);
+}
+
+TEST_F(RenameEdgeTest, EachCompletedRenameTakesTheNextNumber)
+{
+    Window.Inputs = {std::nullopt, QStringLiteral("D2"), QStringLiteral("D10"),
+                     QStringLiteral("S3")};
+    Window.Answers = {TMsgResult::OK};
+    RunRename(State, Window, Node(D1));                            // cancelled
+    RunRename(State, Window, Node(D1));                            // 1
+    RunRename(State, Window, Node({S1[0], QStringLiteral("D2")})); // refused: D10 is there
+    RunRename(State, Window, Node(S1));                            // 2
+    Window.ExpectScriptUsed();
+    EXPECT_EQ(Window.Log, (QStringList{QStringLiteral("1. DA.[S1{...}].D1. --> DA.[S1{...}].D2."),
+                                       QStringLiteral("2. [S1{...}] --> [S3{...}]")}));
+    EXPECT_EQ(State.FCOunter, 3);
+    // The device renamed first is found under the renamed server.
+    EXPECT_EQ(ChildTexts(Node({QStringLiteral("[S3{...}]")})),
+              (QStringList{QStringLiteral("A_B"), QStringLiteral("D2"), QStringLiteral("D10")}));
+    EXPECT_EQ(State.slMap.Line(1).toString(), QStringLiteral("<Item><Tag>DA.[S3") + Id +
+                                                  QStringLiteral("].D2.Line1.State</Tag></Item>"));
+}
+
+TEST_F(RenameEdgeTest, AServerMayTakeAHostAnotherNodeShows)
+{
+    Window.Inputs = {QStringLiteral("S2")};
+    RunRename(State, Window, Node({QStringLiteral("[S10{...}]")}));
+    EXPECT_TRUE(Window.Boxes.empty());
+    EXPECT_EQ(ChildTexts(State.Tree.FirstNode()),
+              (QStringList{QStringLiteral("[S1{...}]"), QStringLiteral("[S2{...}]"),
+                           QStringLiteral("[S2{...}]")}));
+}
+
+} // namespace

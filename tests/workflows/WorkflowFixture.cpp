@@ -1,0 +1,117 @@
+#include "WorkflowFixture.h"
+
+#include <cstdlib>
+
+namespace {
+
+// A map without a byte-order mark is read in the ANSI code page of the user's locale: the
+// tests run as on a Russian desktop.
+const bool RussianLocale = [] {
+    setenv("LC_ALL", "ru_RU.UTF-8", 1);
+    return true;
+}();
+
+} // namespace
+
+QByteArray Cp1251(const QStringList &lines)
+{
+    QStringEncoder encoder("windows-1251");
+    QByteArray bytes;
+    for (const QString &line : lines)
+        bytes += QByteArray(encoder.encode(line)) + "\r\n";
+    EXPECT_FALSE(encoder.hasError());
+    return bytes;
+}
+
+QByteArray ReadBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot read " << path.toStdString();
+        return {};
+    }
+    return file.readAll();
+}
+
+void WriteBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QByteArray ConfigWith(const QStringList &serverAttributes)
+{
+    QByteArray servers;
+    for (const QString &attributes : serverAttributes)
+        servers += "<server " + attributes.toUtf8() + " enabled=\"1\"/>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<opcclient OnlineTimeout=\"30\">\n"
+           "<!-- сервера участка -->\n"
+           "<opc_da_server_list>" +
+           servers +
+           "</opc_da_server_list>\n"
+           "</opcclient>\n";
+}
+
+WorkflowTest::WorkflowTest() : FOldCurrent(QDir::currentPath())
+{
+    EXPECT_TRUE(FDir.isValid());
+    QDir().mkpath(Settings());
+    Window.BoxText = MapFile();
+}
+
+WorkflowTest::~WorkflowTest()
+{
+    QDir::setCurrent(FOldCurrent);
+}
+
+void WorkflowTest::Load(std::initializer_list<TMsgResult> answers)
+{
+    Window.Answers.assign(answers.begin(), answers.end());
+    RunLoad(State, Window);
+    Window.ExpectScriptUsed();
+}
+
+void WorkflowTest::Close(TMsgResult answer, const std::vector<QDateTime> &readings)
+{
+    Window.Answers.push_back(answer);
+    ClockReads = 0;
+    RunClose(State, Window, [&] {
+        if (ClockReads >= int(readings.size())) {
+            ADD_FAILURE() << "the clock was read more often than expected";
+            return Moment();
+        }
+        return readings[size_t(ClockReads++)];
+    });
+}
+
+QStringList WorkflowTest::Backups() const
+{
+    return QDir(BackupFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+TDeviceNode *WorkflowTest::Node(const QStringList &texts) const
+{
+    TDeviceNode *node = State.Tree.FirstNode();
+    for (const QString &text : texts) {
+        TDeviceNode *found = nullptr;
+        for (TDeviceNode *child = node ? node->FirstChild() : nullptr; child && !found;
+             child = child->NextSibling()) {
+            if (child->Text() == text)
+                found = child;
+        }
+        node = found;
+    }
+    return node;
+}
+
+QStringList WorkflowTest::ChildTexts(const TDeviceNode *node)
+{
+    QStringList texts;
+    for (const TDeviceNode *child = node ? node->FirstChild() : nullptr; child;
+         child = child->NextSibling())
+        texts.append(child->Text());
+    return texts;
+}
