@@ -163,8 +163,10 @@ struct TDriver {
         Shell("cat " + qMap + " > /dev/null"); // every measurement starts from a warm cache
 
         // Peers, in the C locale (their fastest).
-        const double grep =
-            BestShellSeconds("LC_ALL=C grep -c Tag " + qMap + " > /dev/null", Repeat);
+        // grep stops at the first match when its output is /dev/null, so it writes to a file.
+        const double grep = BestShellSeconds("LC_ALL=C grep -c Tag " + qMap + " > " +
+                                                 ShellQuote((temp / "grep.out").string()),
+                                             Repeat);
         const std::string sedDevice =
             "LC_ALL=C sed " +
             ShellQuote(SedSubstitute(MapBytes(Map, deviceOld), MapBytes(Map, deviceNew))) + " " +
