@@ -1,0 +1,181 @@
+#include "TestFiles.h"
+#include "opcclient/XMLErrors.h"
+
+namespace {
+
+// Items are only the `server` children; the comment, the "Server" element and the whitespace are
+// child nodes of the list but no items.
+const QByteArray MixedList = "<opcclient>"
+                             "<opc_da_server_list>\n"
+                             "<server host=\"a\"/><!-- b follows --><Server host=\"X\"/>"
+                             "<server host=\"b\"/>\n"
+                             "<server host=\"c\"/>"
+                             "</opc_da_server_list>"
+                             "</opcclient>";
+
+class ServerListTest : public TempFolderTest {
+protected:
+    std::shared_ptr<IXMLOpc_da_server_listType> list(const QByteArray &bytes = MixedList)
+    {
+        FRoot = load(bytes);
+        return FRoot->GetOpc_da_server_list();
+    }
+
+    static QStringList hosts(IXMLOpc_da_server_listType &list)
+    {
+        QStringList result;
+        for (int i = 0; i < list.Count(); ++i)
+            result << list.GetServer(i)->GetHost();
+        return result;
+    }
+
+    std::shared_ptr<IXMLOpcclientType> FRoot;
+};
+
+TEST_F(ServerListTest, ItemsAreOnlyServerElementsInDocumentOrder)
+{
+    auto servers = list();
+    EXPECT_EQ(servers->Count(), 3);
+    EXPECT_EQ(hosts(*servers), QStringList({"a", "b", "c"}));
+    auto item = servers->GetItem(1);
+    EXPECT_EQ(item->NodeName(), QStringLiteral("server"));
+    auto asServer = std::dynamic_pointer_cast<IXMLServerType>(item);
+    ASSERT_TRUE(asServer);
+    EXPECT_EQ(asServer->GetHost(), QStringLiteral("b"));
+}
+
+TEST_F(ServerListTest, IndexOutsideTheListFails)
+{
+    auto servers = list();
+    struct Case {
+        const char *name;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        {"GetServer(-1)", [&] { servers->GetServer(-1); }},
+        {"GetServer(Count)", [&] { servers->GetServer(3); }},
+        {"GetItem(Count)", [&] { servers->GetItem(3); }},
+        {"Delete(-1)", [&] { servers->Delete(-1); }},
+        {"Delete(Count)", [&] { servers->Delete(3); }},
+        // Insert counts the 7 child nodes, so 7 is valid and 8 is not.
+        {"Insert(-1)", [&] { servers->Insert(-1); }},
+        {"Insert(child nodes + 1)", [&] { servers->Insert(8); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(c.call(), EXMLIndexError);
+    }
+    EXPECT_EQ(servers->Count(), 3);
+    try {
+        servers->GetServer(5);
+    } catch (const EXMLIndexError &error) {
+        EXPECT_STREQ(error.what(), "List index out of bounds (5); the list has 3 entries");
+    }
+}
+
+TEST_F(ServerListTest, DeleteRemovesOneItemAndKeepsTheOtherNodes)
+{
+    auto servers = list();
+    servers->Delete(0);
+    EXPECT_EQ(hosts(*servers), QStringList({"b", "c"}));
+    EXPECT_EQ(saved(*servers), "<opcclient><opc_da_server_list>\n"
+                               "<!-- b follows --><Server host=\"X\"/><server host=\"b\"/>\n"
+                               "<server host=\"c\"/></opc_da_server_list></opcclient>");
+}
+
+TEST_F(ServerListTest, RemoveGivesTheIndexTheItemHad)
+{
+    auto servers = list();
+    auto b = servers->GetServer(1);
+    EXPECT_EQ(servers->Remove(b), 1);
+    EXPECT_EQ(hosts(*servers), QStringList({"a", "c"}));
+    // Not (or no longer) an item of this list: nothing is removed.
+    EXPECT_EQ(servers->Remove(b), -1);
+    EXPECT_EQ(servers->Remove(FRoot), -1);
+    EXPECT_EQ(servers->Remove(nullptr), -1);
+    EXPECT_EQ(servers->Count(), 2);
+}
+
+TEST_F(ServerListTest, ClearRemovesEveryItemOnly)
+{
+    auto servers = list();
+    servers->Clear();
+    EXPECT_EQ(servers->Count(), 0);
+    EXPECT_EQ(saved(*servers), "<opcclient><opc_da_server_list>\n"
+                               "<!-- b follows --><Server host=\"X\"/>\n"
+                               "</opc_da_server_list></opcclient>");
+}
+
+TEST_F(ServerListTest, AddAppendsAnEmptyServerAsLastChild)
+{
+    auto servers = list("<opcclient><opc_da_server_list><server host=\"a\"/>\n"
+                        "</opc_da_server_list></opcclient>");
+    auto added = servers->Add();
+    added->SetHost(QStringLiteral("new"));
+    EXPECT_EQ(servers->Count(), 2);
+    EXPECT_EQ(servers->GetServer(1)->GetHost(), QStringLiteral("new"));
+    EXPECT_EQ(saved(*servers), "<opcclient><opc_da_server_list><server host=\"a\"/>\n"
+                               "<server host=\"new\"/></opc_da_server_list></opcclient>");
+}
+
+TEST_F(ServerListTest, InsertCountsEveryChildNode)
+{
+    // Child nodes: 0 text, 1 server a, 2 comment, 3 server b.
+    const QByteArray bytes = "<opcclient><opc_da_server_list>\n<server host=\"a\"/><!--c-->"
+                             "<server host=\"b\"/></opc_da_server_list></opcclient>";
+    struct Case {
+        int index;
+        QStringList hosts;
+        QByteArray list;
+    };
+    const Case cases[] = {
+        {0,
+         {"n", "a", "b"},
+         "<server host=\"n\"/>\n<server host=\"a\"/><!--c--><server host=\"b\"/>"},
+        {1,
+         {"n", "a", "b"},
+         "\n<server host=\"n\"/><server host=\"a\"/><!--c--><server host=\"b\"/>"},
+        {3,
+         {"a", "n", "b"},
+         "\n<server host=\"a\"/><!--c--><server host=\"n\"/><server host=\"b\"/>"},
+        {4,
+         {"a", "b", "n"},
+         "\n<server host=\"a\"/><!--c--><server host=\"b\"/><server host=\"n\"/>"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.index);
+        auto servers = list(bytes);
+        servers->Insert(c.index)->SetHost(QStringLiteral("n"));
+        EXPECT_EQ(hosts(*servers), c.hosts);
+        EXPECT_EQ(saved(*servers),
+                  "<opcclient><opc_da_server_list>" + c.list + "</opc_da_server_list></opcclient>");
+    }
+}
+
+TEST_F(ServerListTest, MissingListIsAddedAsLastChildOfTheRoot)
+{
+    auto servers = list("<opcclient OnlineTimeout=\"5\">\n  <other/>\n</opcclient>\n");
+    EXPECT_EQ(servers->Count(), 0);
+    EXPECT_EQ(saved(*servers), "<opcclient OnlineTimeout=\"5\">\n  <other/>\n"
+                               "<opc_da_server_list/></opcclient>\n");
+}
+
+TEST_F(ServerListTest, FirstListInDocumentOrderIsTheOneBound)
+{
+    auto servers = list("<opcclient><opc_da_server_list><server host=\"first\"/>"
+                        "</opc_da_server_list><opc_da_server_list><server host=\"second\"/>"
+                        "</opc_da_server_list></opcclient>");
+    EXPECT_EQ(hosts(*servers), QStringList({"first"}));
+}
+
+TEST_F(ServerListTest, BindingOfADeletedServerStaysUsableButOutOfTheFile)
+{
+    auto servers = list();
+    auto a = servers->GetServer(0);
+    servers->Delete(0);
+    a->SetHost(QStringLiteral("detached"));
+    EXPECT_EQ(a->GetHost(), QStringLiteral("detached"));
+    EXPECT_FALSE(saved(*servers).contains("detached"));
+}
+
+} // namespace

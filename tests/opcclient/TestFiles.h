@@ -1,10 +1,26 @@
 #pragma once
 
+#include "opcclient/opcclient.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+// Readable failure output: bytes and texts shown as text, line breaks escaped.
+inline void PrintTo(const QByteArray &bytes, std::ostream *os)
+{
+    *os << '"' << bytes.toPercentEncoding(" <>=\"/!-?:{}&;'[]#_.,()").toStdString() << '"';
+}
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    PrintTo(text.toUtf8(), os);
+}
+inline void PrintTo(const QStringList &texts, std::ostream *os)
+{
+    PrintTo(texts.join(QLatin1Char('|')), os);
+}
 
 inline QString fixturePath(const QString &name)
 {
@@ -39,6 +55,19 @@ protected:
     QString copyFixture(const QString &name) const
     {
         return writeFile(name, readBytes(fixturePath(name)));
+    }
+
+    std::shared_ptr<IXMLOpcclientType> load(const QByteArray &bytes) const
+    {
+        return LoadOpcclient(writeFile(QStringLiteral("opcclient.conf"), bytes));
+    }
+
+    // The bytes that saving the document of node writes.
+    QByteArray saved(const IXMLNode &node) const
+    {
+        const QString target = path(QStringLiteral("saved.conf"));
+        node.OwnerDocument()->SaveToFile(target);
+        return readBytes(target);
     }
 
 private:
