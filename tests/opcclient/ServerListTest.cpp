@@ -1,6 +1,8 @@
 #include "TestFiles.h"
 #include "opcclient/XMLErrors.h"
 
+#include <functional>
+
 namespace {
 
 // Items are only the `server` children; the comment, the "Server" element and the whitespace are
