@@ -1,0 +1,118 @@
+#include "model/DevicePaths.h"
+#include "model/DeviceTree.h"
+#include "model/MapDocument.h"
+
+#include <QLocale>
+#include <gtest/gtest.h>
+
+namespace {
+
+QCollator RussianCollator()
+{
+    QCollator collator(QLocale(QLocale::Russian, QLocale::Russia));
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
+QStringList PathsOf(const QStringList &lines)
+{
+    TMapDocument map;
+    map.SetText(lines.join("\r\n"));
+    return CollectDevicePaths(map, RussianCollator());
+}
+
+TEST(CollectDevicePaths, FindsOneTagPerLineSortedAndDistinct)
+{
+    const QStringList repeated(100, "x <Tag>DA.[s{x}].Dev.V</Tag> y");
+    struct Case {
+        const char *name;
+        QStringList lines, paths;
+    } cases[] = {
+        {"both forms",
+         {"  <Tag>DA.[srv1{A}].Pult1.Line2.State</Tag> ",
+          " |Tag|:|DA.[srv1{B}].Pult1.Line3.State| "},
+         {"DA~[srv1{...}]~Pult1~Line2", "DA~[srv1{...}]~Pult1~Line3"}},
+        {"same tag on 100 lines", repeated, {"DA~[s{...}]~Dev"}},
+        {"case differs: first met stays",
+         {"<Tag>DA.[s{x}].Dev.A</Tag>", "<Tag>DA.[s{x}].DEV.A</Tag>"},
+         {"DA~[s{...}]~Dev"}},
+        {"case differs: first met stays, other order",
+         {"<Tag>DA.[s{x}].DEV.A</Tag>", "<Tag>DA.[s{x}].Dev.A</Tag>"},
+         {"DA~[s{...}]~DEV"}},
+        {"case differs with own sub-devices",
+         {"<Tag>DA.[s{x}].Dev.Sub1.V</Tag>", "<Tag>DA.[s{x}].DEV.Sub2.V</Tag>"},
+         {"DA~[s{...}]~Dev~Sub1", "DA~[s{...}]~DEV~Sub2"}},
+        {"sorted, not in line order",
+         {"<Tag>DA.[s{x}].B.V</Tag>", "<Tag>DA.[s{x}].A.V</Tag>"},
+         {"DA~[s{...}]~A", "DA~[s{...}]~B"}},
+        {"no Tag>", {"<Tag DA.[s{x}].D1.V </Tag>"}, {}},
+        {"no Tag|:|", {"|Tag| DA.[s{x}].D1.V|"}, {}},
+        {"no ].", {"<Tag>DA.[s{x}.D1.V</Tag>"}, {}},
+        {"pipe after element replaces it",
+         {"<Tag>DA.[s{x}].D1.V</Tag> |Tag|:|DA.[s{x}].D2.V|"},
+         {"DA~[s{...}]~D2"}},
+        {"pipe before element is not seen",
+         {"|Tag|:|DA.[s{x}].D2.V| <Tag>DA.[s{x}].D1.V</Tag>"},
+         {"DA~[s{...}]~D1"}},
+        {"pipe without Tag|:| after element empties the tag",
+         {"<Tag>DA.[s{x}].D1.V</Tag> |Tag DA.[s{x}].D2.V|"},
+         {}},
+        {"only the first element tag",
+         {"<Tag>DA.[s{x}].D1.V</Tag><Tag>DA.[s{x}].D2.V</Tag>"},
+         {"DA~[s{...}]~D1"}},
+        {"attributes: cut at a later Tag>, none here", {"<Tag id=1>DA.[s{x}].D1.V</Tag>"}, {}},
+        {"attributes: cut at a later Tag>",
+         {"<Tag id=1>x</Tag><Tag>DA.[s{x}].D1.V</Tag>"},
+         {"<Tag>DA~[s{...}]~D1"}},
+        {"element without end runs to the end of the line",
+         {"<Tag>DA.[s{x}].D1.V"},
+         {"DA~[s{...}]~D1"}},
+        {"tilde inside an element", {"<Tag>DA.[s{x}].A~B.V</Tag>"}, {"DA~[s{...}]~A~B"}},
+        {"System is left out", {"<Tag>DA.[s{x}].Dev.System.V</Tag>"}, {"DA~[s{...}]~Dev"}},
+        {"too few elements", {"<Tag>DA.[s{x}].</Tag>", "|Tag|:|DA|"}, {}},
+        {"no tag at all", {"plain text", "", "<Item>1</Item>"}, {}},
+        {"Russian collation",
+         {"<Tag>DA.[s{x}].Zeta.L.V</Tag>", "<Tag>DA.[s{x}].Пульт10.L.V</Tag>",
+          "<Tag>DA.[s{x}].Пульт1.L.V</Tag>", "<Tag>DA.[s{x}].альфа.L.V</Tag>",
+          "<Tag>DA.[s{x}].Альфа2.L.V</Tag>"},
+         {"DA~[s{...}]~альфа~L", "DA~[s{...}]~Альфа2~L", "DA~[s{...}]~Пульт1~L",
+          "DA~[s{...}]~Пульт10~L", "DA~[s{...}]~Zeta~L"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PathsOf(c.lines), c.paths);
+    }
+}
+
+TEST(CollectDevicePaths, CaseVariantsBecomeSiblingDevicesInTheTree)
+{
+    const QStringList paths =
+        PathsOf({"<Tag>DA.[s{x}].DEV.S2.V</Tag>", "<Tag>DA.[s{x}].Dev.S3.V</Tag>",
+                 "<Tag>DA.[s{x}].Dev.S1.V</Tag>", "<Tag>DA.[s{x}].DEV.S4.V</Tag>"});
+    TDeviceTree tree;
+    BuildDeviceTree(tree, paths);
+    const TDeviceNode *server = tree.FirstNode()->FirstChild();
+    ASSERT_EQ(server->ChildCount(), 2);
+    QStringList children;
+    for (int row = 0; row < server->ChildCount(); ++row) {
+        const TDeviceNode *device = server->Child(row);
+        QStringList subs;
+        for (int s = 0; s < device->ChildCount(); ++s)
+            subs << device->Child(s)->Text();
+        children << device->Text() + ":" + subs.join(',');
+    }
+    EXPECT_EQ(children, QStringList({"Dev:S1,S3", "DEV:S2,S4"}));
+}
+
+TEST(DevicePathCollator, UsesRussianWhenTheLocaleNamesNoLanguage)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(DevicePathCollator().locale().language(), QLocale::Russian);
+    EXPECT_EQ(DevicePathCollator().caseSensitivity(), Qt::CaseInsensitive);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(DevicePathCollator().locale().language(), QLocale::German);
+    QLocale::setDefault(saved);
+}
+
+} // namespace

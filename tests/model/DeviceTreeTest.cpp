@@ -1,0 +1,174 @@
+#include "model/DeviceTree.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+// The tree as text: each node, its children in braces.
+QString Dump(const TDeviceNode *first)
+{
+    QStringList parts;
+    for (const TDeviceNode *node = first; node; node = node->NextSibling()) {
+        QString part = node->Text().isEmpty() ? QStringLiteral("''") : node->Text();
+        if (node->FirstChild())
+            part += "{" + Dump(node->FirstChild()) + "}";
+        parts.append(part);
+    }
+    return parts.join(',');
+}
+
+QString Dump(const TDeviceTree &tree)
+{
+    return Dump(tree.FirstNode());
+}
+
+QString Name(const TDeviceNode *node)
+{
+    return node ? node->Text() : QStringLiteral("none");
+}
+
+class TRecordingObserver : public IDeviceTreeObserver {
+public:
+    QStringList Calls;
+    void BeforeInsert(TDeviceNode *parent, int row) override
+    {
+        Calls << QString("BeforeInsert %1 %2").arg(Name(parent)).arg(row);
+    }
+    void AfterInsert() override { Calls << "AfterInsert"; }
+    void BeforeRemove(TDeviceNode *parent, int row) override
+    {
+        Calls << QString("BeforeRemove %1 %2").arg(Name(parent)).arg(row);
+    }
+    void AfterRemove() override { Calls << "AfterRemove"; }
+    void BeforeMove(TDeviceNode *sourceParent, int sourceRow, TDeviceNode *destParent,
+                    int destRow) override
+    {
+        Calls << QString("BeforeMove %1 %2 %3 %4")
+                     .arg(Name(sourceParent))
+                     .arg(sourceRow)
+                     .arg(Name(destParent))
+                     .arg(destRow);
+    }
+    void AfterMove() override { Calls << "AfterMove"; }
+    void TextChanged(TDeviceNode *node) override { Calls << "TextChanged " + node->Text(); }
+    void BeforeReset() override { Calls << "BeforeReset"; }
+    void AfterReset() override { Calls << "AfterReset"; }
+};
+
+TEST(BuildDeviceTree, OneLevelPerElementSharingLeadingNodes)
+{
+    struct Case {
+        QStringList paths;
+        QString tree;
+    } cases[] = {
+        {{"DA~[srv1{...}]~Pult1~Line2", "DA~[srv1{...}]~Pult1~Line3"},
+         "DA{[srv1{...}]{Pult1{Line2,Line3}}}"},
+        {{"DA~[s{...}]~A~B"}, "DA{[s{...}]{A{B}}}"},
+        {{"DA~[s{...}]~Dev~Sub1", "DA~[s{...}]~DEV~Sub2"}, "DA{[s{...}]{Dev{Sub1},DEV{Sub2}}}"},
+        {{"A~~B"}, "A{''{B}}"},
+        {{"A~"}, "A"},
+        {{"~A"}, "''{A}"},
+        {{""}, ""},
+        {{"DA~[s]", "OPC~[t]~D", "DA~[s]~D"}, "DA{[s]{D}},OPC{[t]{D}}"},
+        {{}, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.paths.join(" | ").toStdString());
+        TDeviceTree tree;
+        BuildDeviceTree(tree, c.paths);
+        EXPECT_EQ(Dump(tree), c.tree);
+    }
+}
+
+TEST(BuildDeviceTree, ExtendsNodesAlreadyInTheTree)
+{
+    TDeviceTree tree;
+    TDeviceNode *da = tree.AddChild(nullptr, "DA");
+    tree.AddChild(da, "[s{...}]");
+    BuildDeviceTree(tree, {"DA~[s{...}]~Dev", "DA~[t{...}]~Dev"});
+    EXPECT_EQ(Dump(tree), "DA{[s{...}]{Dev},[t{...}]{Dev}}");
+    EXPECT_EQ(tree.Count(), 5);
+    EXPECT_EQ(tree.FirstNode()->Child(1)->Child(0)->Level(), 2);
+}
+
+TEST(FindChildNode, CacheGivesTheNodeTheWalkGives)
+{
+    TDeviceTree tree;
+    TDeviceNode *da = tree.AddChild(nullptr, "DA");
+    TDeviceNode *first = tree.AddChild(da, "X");
+    tree.AddChild(da, "X"); // a second node with the same text is never found
+    TChildLookupCache cache;
+    EXPECT_EQ(FindChildNode(tree, da, "X", &cache), first);
+    EXPECT_EQ(FindChildNode(tree, da, "X", &cache), first);
+    EXPECT_EQ(FindChildNode(tree, da, "x", &cache), nullptr);
+    EXPECT_EQ(FindChildNode(tree, nullptr, "DA", &cache), da);
+    // A node added after a failed lookup is found by a later walk.
+    TDeviceNode *added = tree.AddChild(da, "Y");
+    EXPECT_EQ(FindChildNode(tree, da, "Y", &cache), added);
+    EXPECT_EQ(FindChildNode(tree, da, "Y"), added);
+}
+
+TEST(TDeviceTree, AnnouncesEachChangeWithItsRows)
+{
+    TDeviceTree tree;
+    TRecordingObserver observer;
+    tree.SetObserver(&observer);
+    TDeviceNode *da = tree.AddChild(nullptr, "DA");
+    TDeviceNode *s1 = tree.AddChild(da, "S1");
+    TDeviceNode *s2 = tree.AddChild(da, "S2");
+    TDeviceNode *d1 = tree.AddChild(s1, "D1");
+    tree.AddChild(s1, "D2");
+    tree.MoveTo(d1, s2);
+    tree.SetText(d1, "D1x");
+    tree.Delete(s1);
+    tree.MoveTo(s2, s2->FirstChild()); // into its own subtree: refused silently
+    tree.Clear();
+    EXPECT_EQ(observer.Calls,
+              QStringList({"BeforeInsert none 0", "AfterInsert", "BeforeInsert DA 0", "AfterInsert",
+                           "BeforeInsert DA 1", "AfterInsert", "BeforeInsert S1 0", "AfterInsert",
+                           "BeforeInsert S1 1", "AfterInsert", "BeforeMove S1 0 S2 0", "AfterMove",
+                           "TextChanged D1x", "BeforeRemove DA 0", "AfterRemove", "BeforeReset",
+                           "AfterReset"}));
+    EXPECT_EQ(tree.Count(), 0);
+    EXPECT_EQ(tree.FirstNode(), nullptr);
+}
+
+TEST(TDeviceTree, MoveWithinTheSameParentAndCounts)
+{
+    TDeviceTree tree;
+    TDeviceNode *da = tree.AddChild(nullptr, "DA");
+    TDeviceNode *a = tree.AddChild(da, "A");
+    tree.AddChild(a, "A1");
+    tree.AddChild(da, "B");
+    TRecordingObserver observer;
+    tree.SetObserver(&observer);
+    tree.MoveTo(a, da);
+    tree.MoveTo(a, da); // already last: nothing to announce
+    EXPECT_EQ(observer.Calls, QStringList({"BeforeMove DA 0 DA 2", "AfterMove"}));
+    EXPECT_EQ(Dump(tree), "DA{B,A{A1}}");
+    EXPECT_EQ(a->Row(), 1);
+    EXPECT_EQ(a->Parent(), da);
+    EXPECT_EQ(da->Parent(), nullptr);
+    tree.Delete(a);
+    EXPECT_EQ(tree.Count(), 2);
+}
+
+TEST(TDeviceTree, BatchesAreOneResetAndNest)
+{
+    TDeviceTree tree;
+    TRecordingObserver observer;
+    tree.SetObserver(&observer);
+    BuildDeviceTree(tree, {"DA~[s]~A", "DA~[s]~B"});
+    EXPECT_EQ(observer.Calls, QStringList({"BeforeReset", "AfterReset"}));
+    observer.Calls.clear();
+    tree.BeginUpdate();
+    tree.Clear();
+    tree.AddChild(nullptr, "X");
+    tree.EndUpdate();
+    EXPECT_EQ(observer.Calls, QStringList({"BeforeReset", "AfterReset"}));
+    EXPECT_EQ(Dump(tree), "X");
+}
+
+} // namespace

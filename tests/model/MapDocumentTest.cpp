@@ -1,0 +1,290 @@
+#include "model/MapDocument.h"
+#include "model/Errors.h"
+#include "model/OPCTagHelper.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+namespace {
+
+const QString DataDir = QStringLiteral(MAPTAGS_TEST_DATA_DIR);
+
+QByteArray ReadBytes(const QString &path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
+void WriteBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QStringList Lines(const TMapDocument &map)
+{
+    QStringList lines;
+    for (int i = 0; i < map.Count(); ++i)
+        lines << map[i].toString();
+    return lines;
+}
+
+class MapDocumentFiles : public ::testing::Test {
+protected:
+    QString Temp(const QString &name) const { return FDir.filePath(name); }
+    QTemporaryDir FDir;
+};
+
+const QStringList SampleLines = {"<Tag>DA.[srv1{A}].Пульт1.Line2.State</Tag>",
+                                 "|Tag|:|DA.[srv1{B}].Пульт1.Line3.State|", "Комментарий: café"};
+
+// Each fixture is read in its encoding and written back byte for byte in normalised form.
+TEST_F(MapDocumentFiles, ReadsAndSavesEachEncoding)
+{
+    QStringList cp1251Lines = SampleLines;
+    cp1251Lines[2] = "Комментарий: cafe";
+    struct Case {
+        const char *file;
+        TMapEncoding encoding;
+        QStringList lines;
+        QByteArray saved; // empty: the same bytes as the file
+    } cases[] = {
+        {"utf8_bom.conf", TMapEncoding::Utf8, SampleLines, {}},
+        {"utf16le.conf", TMapEncoding::Utf16LE, SampleLines, {}},
+        {"utf16be.conf", TMapEncoding::Utf16BE, SampleLines, {}},
+        {"cp1251.conf", TMapEncoding::Ansi, cp1251Lines, {}},
+        {"lf_only.conf",
+         TMapEncoding::Ansi,
+         {"Пульт1", "line2", "", "last"},
+         "\xCF\xF3\xEB\xFC\xF2\x31\r\nline2\r\n\r\nlast\r\n"},
+        {"empty.conf", TMapEncoding::Ansi, {}, {}},
+        {"nul.conf", TMapEncoding::Utf8, {QString::fromLatin1("a\0b\0", 4), "after"}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        TMapDocument map;
+        map.SetEncoding(TMapEncoding::Utf16BE, "windows-1251");
+        map.LoadFromFile(DataDir + "/" + c.file);
+        EXPECT_EQ(map.Encoding(), c.encoding);
+        EXPECT_EQ(Lines(map), c.lines);
+        map.SaveToFile(Temp("out.conf"));
+        EXPECT_EQ(ReadBytes(Temp("out.conf")),
+                  c.saved.isEmpty() ? ReadBytes(DataDir + "/" + c.file) : c.saved);
+    }
+}
+
+TEST_F(MapDocumentFiles, UnstorableCharactersAreSavedAsQuestionMarks)
+{
+    struct Case {
+        QByteArray codePage;
+        QString text;
+        QByteArray bytes;
+    } cases[] = {
+        {"windows-1251", "Пульт € Ω 中 😀 \u0098", "\xCF\xF3\xEB\xFC\xF2 \x88 ? ? ? \x98\r\n"},
+        {"windows-1252", "café Ж\u001A", "caf\xE9 ?\x1A\r\n"},
+        {"Shift_JIS", "日€😀a", "\x93\xFA??a\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.codePage.toStdString());
+        TMapDocument map;
+        map.SetEncoding(TMapEncoding::Ansi, c.codePage);
+        map.SetText(c.text);
+        EXPECT_FALSE(map.CanEncode(c.text));
+        EXPECT_TRUE(map.CanEncode("abc"));
+        map.SaveToFile(Temp("out.conf"));
+        EXPECT_EQ(ReadBytes(Temp("out.conf")), c.bytes);
+    }
+    TMapDocument unicode;
+    unicode.SetEncoding(TMapEncoding::Utf8);
+    EXPECT_TRUE(unicode.CanEncode("中 😀"));
+}
+
+// Files larger than one read: breaks and characters split between two reads.
+TEST_F(MapDocumentFiles, SplitsAcrossReadBoundaries)
+{
+    const qsizetype chunk = 1 << 20;
+    const QByteArray bom = "\xEF\xBB\xBF";
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        QStringList lines;
+    } cases[] = {
+        {"CR LF split", QByteArray(chunk + 2, 'a') + "\r\nb", {QString(chunk + 2, 'a'), "b"}},
+        {"UTF-8 character split",
+         bom + QByteArray(chunk - 1, 'a') + "\xD0\x9F\xE2\x82\xAC\n",
+         {QString(chunk - 1, 'a') + "П€"}},
+        {"UTF-16 unit split",
+         "\xFF\xFE" + QByteArray(chunk, '\0') + QByteArray("A\0", 2),
+         {QString(qsizetype(chunk / 2), QChar(0)) + "A"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(Temp("big.conf"), c.bytes);
+        TMapDocument map;
+        map.SetEncoding(TMapEncoding::Ansi, "windows-1251");
+        map.LoadFromFile(Temp("big.conf"));
+        EXPECT_EQ(Lines(map), c.lines);
+    }
+}
+
+TEST_F(MapDocumentFiles, MissingFileFailsAndKeepsTheDocument)
+{
+    TMapDocument map;
+    map.LoadFromFile(DataDir + "/utf8_bom.conf");
+    const QString missing = Temp("missing.conf");
+    try {
+        map.LoadFromFile(missing);
+        FAIL() << "no error";
+    } catch (const EFOpenError &e) {
+        EXPECT_EQ(e.Message(),
+                  QString("Cannot open file \"%1\". No such file or directory").arg(missing));
+    }
+    EXPECT_EQ(Lines(map), SampleLines);
+    EXPECT_EQ(map.Encoding(), TMapEncoding::Utf8);
+    EXPECT_THROW(map.LoadFromFile(FDir.path()), EFOpenError);
+}
+
+TEST_F(MapDocumentFiles, InvalidUtf8FailsWithTheOffsetAndKeepsTheDocument)
+{
+    const QByteArray bom = "\xEF\xBB\xBF";
+    struct Case {
+        QByteArray bytes;
+        qsizetype offset;
+    } cases[] = {
+        {ReadBytes(DataDir + "/bad_utf8.conf"), 9},
+        {bom + "ab\xE2\x82", 5},    // cut short at the end
+        {bom + "\xC0\x80", 3},      // overlong
+        {bom + "a\xED\xA0\x80", 4}, // surrogate
+        {bom + QByteArray(1 << 21, 'a') + "\xFF", 3 + (1 << 21)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.offset);
+        WriteBytes(Temp("bad.conf"), c.bytes);
+        TMapDocument map;
+        map.SetText("kept\r\n");
+        try {
+            map.LoadFromFile(Temp("bad.conf"));
+            ADD_FAILURE() << "no error";
+        } catch (const EEncodingError &e) {
+            EXPECT_EQ(e.Message(), QString("The file \"%1\" is not valid UTF-8: invalid byte "
+                                           "sequence at offset %2.")
+                                       .arg(Temp("bad.conf"))
+                                       .arg(c.offset));
+        }
+        EXPECT_EQ(Lines(map), QStringList{"kept"});
+        EXPECT_EQ(map.Encoding(), TMapEncoding::Ansi);
+    }
+}
+
+TEST_F(MapDocumentFiles, SaveThatCannotCreateFails)
+{
+    TMapDocument map;
+    map.SetText("a");
+    const QString target = Temp("no/such/folder/map.conf");
+    try {
+        map.SaveToFile(target);
+        FAIL() << "no error";
+    } catch (const EFCreateError &e) {
+        EXPECT_TRUE(e.Message().startsWith(QString("Cannot create file \"%1\". ").arg(target)))
+            << e.Message().toStdString();
+        EXPECT_GT(e.Message().size(), QString("Cannot create file \"%1\". ").arg(target).size());
+    }
+    EXPECT_THROW(map.SaveToFile(FDir.path()), EFCreateError);
+    EXPECT_TRUE(QFileInfo(FDir.path()).isDir());
+}
+
+#ifndef _WIN32
+// A write that fails half-way (here: the file size limit) leaves the old file as it was.
+TEST_F(MapDocumentFiles, FailedSaveLeavesTheOldFile)
+{
+    const QString target = Temp("map.conf");
+    WriteBytes(target, "old\r\n");
+    TMapDocument map;
+    map.SetText(QString(1 << 20, 'x'));
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    EXPECT_THROW(map.SaveToFile(target), EFCreateError);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(ReadBytes(target), "old\r\n");
+    EXPECT_EQ(QDir(FDir.path()).entryList(QDir::Files), QStringList{"map.conf"});
+}
+#endif
+
+TEST(MapDocumentText, LineBreaksTable)
+{
+    struct Case {
+        QString text;
+        QStringList lines;
+        QString joined;
+    } cases[] = {
+        {"", {}, ""},
+        {"a", {"a"}, "a\r\n"},
+        {"a\r\nb\r\n", {"a", "b"}, "a\r\nb\r\n"},
+        {"a\rb", {"a", "b"}, "a\r\nb\r\n"},
+        {"a\nb\n", {"a", "b"}, "a\r\nb\r\n"},
+        {"a\r\r\nb", {"a", "", "b"}, "a\r\n\r\nb\r\n"},
+        {"a\n\rb", {"a", "", "b"}, "a\r\n\r\nb\r\n"},
+        {"\r\n", {""}, "\r\n"},
+        {"\n\n", {"", ""}, "\r\n\r\n"},
+        {"\r", {""}, "\r\n"},
+        {QString::fromLatin1("a\0b", 3),
+         {QString::fromLatin1("a\0b", 3)},
+         QString::fromLatin1("a\0b\r\n", 5)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        TMapDocument map;
+        map.SetText(c.text);
+        EXPECT_EQ(map.Count(), c.lines.size());
+        EXPECT_EQ(Lines(map), c.lines);
+        EXPECT_EQ(map.Text(), c.joined);
+    }
+}
+
+TEST(MapDocumentText, ReplaceAllMatchesReplaceEachOnTheWholeText)
+{
+    const QString base = "DA.[s1{x}].D1.V\r\nDA.[s1{x}].D10.V\r\n\r\naaa\r\nend a";
+    struct Case {
+        QString from, to;
+    } cases[] = {
+        {"DA.[s1{x}].D1.", "DA.[s2{x}].D1."},
+        {"aa", "b"},
+        {"a", "aa"},
+        {"D1", ""},
+        {".", "_"},
+        {"", "x"},
+        {"x", "x"},
+        {"missing", "y"},
+        {"V\r\nDA", "V;DA"},
+        {"\r\n", "|"},
+        {".", "\n"},
+        {"a", "\r"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.from + " -> " + c.to).toStdString());
+        TMapDocument inPlace;
+        inPlace.SetText(base);
+        TMapDocument whole;
+        whole.SetText(ReplaceEach(inPlace.Text(), {c.from}, {c.to}));
+        inPlace.ReplaceAll(c.from, c.to);
+        EXPECT_EQ(Lines(inPlace), Lines(whole));
+        EXPECT_EQ(inPlace.Text(), whole.Text());
+    }
+}
+
+} // namespace
