@@ -39,10 +39,26 @@ QByteArray TXMLDocument::Serialise() const
     int options = 0;
     if (!FLayout.HasDeclaration)
         options |= XML_SAVE_NO_DECL;
-    const char *encoding =
-        FDoc->encoding ? reinterpret_cast<const char *>(FDoc->encoding) : nullptr;
-    if (!encoding && FLayout.Unit != TXMLSourceLayout::TUnit::Byte)
-        encoding = "UTF-16";
+    const char *encoding = reinterpret_cast<const char *>(FDoc->encoding);
+    QByteArray declaration;
+    if (!encoding) {
+        // A file that declares no encoding is UTF-8 or, by its byte-order mark, UTF-16. Left
+        // without an encoding libxml2 would write ASCII with character references and, given
+        // one, would add it to the declaration; so the declaration is written here as read.
+        encoding = FLayout.Unit == TXMLSourceLayout::TUnit::Byte ? "UTF-8" : "UTF-16";
+        if (FLayout.HasDeclaration) {
+            options |= XML_SAVE_NO_DECL;
+            declaration =
+                "<?xml version=\"" +
+                QByteArray(FDoc->version ? reinterpret_cast<const char *>(FDoc->version) : "1.0") +
+                "\"";
+            if (FDoc->standalone == 1)
+                declaration += " standalone=\"yes\"";
+            else if (FDoc->standalone == 0)
+                declaration += " standalone=\"no\"";
+            declaration += "?>\n";
+        }
+    }
     xmlSaveCtxtPtr saver = xmlSaveToIO(appendToByteArray, nullptr, &written, encoding, options);
     if (!saver)
         throw EXMLSaveError(QStringLiteral("The encoding \"%1\" of the document cannot be written")
@@ -51,8 +67,8 @@ QByteArray TXMLDocument::Serialise() const
     const int closeResult = xmlSaveClose(saver);
     if (result < 0 || closeResult < 0)
         throw EXMLSaveError(QStringLiteral("The document could not be serialised in \"%1\"")
-                                .arg(QString::fromUtf8(encoding ? encoding : "UTF-8")));
-    return FLayout.Apply(written);
+                                .arg(QString::fromUtf8(encoding)));
+    return FLayout.Apply(written, declaration);
 }
 
 void TXMLDocument::SaveToFile(const QString &FileName)

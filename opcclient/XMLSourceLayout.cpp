@@ -119,7 +119,7 @@ TXMLSourceLayout TXMLSourceLayout::Detect(const QByteArray &raw)
     return layout;
 }
 
-QByteArray TXMLSourceLayout::Apply(const QByteArray &serialised) const
+QByteArray TXMLSourceLayout::Apply(const QByteArray &serialised, const QByteArray &prefix) const
 {
     TCodeUnits written = splitUnits(serialised);
     // Only units of the same width can be laid over one another; a mismatch would mean libxml2
@@ -129,8 +129,12 @@ QByteArray TXMLSourceLayout::Apply(const QByteArray &serialised) const
         return serialised;
 
     QList<char16_t> units;
-    units.reserve(written.Units.size() + written.Units.size() / 16);
-    for (char16_t c : std::as_const(written.Units)) {
+    units.reserve(prefix.size() + written.Units.size() + written.Units.size() / 16);
+    QList<char16_t> all;
+    for (char c : prefix)
+        all.append(char16_t(c));
+    all.append(written.Units);
+    for (char16_t c : std::as_const(all)) {
         if (c == LineFeed && CrLfLineEnds)
             units.append(CarriageReturn);
         units.append(c);

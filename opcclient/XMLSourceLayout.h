@@ -16,6 +16,7 @@ struct TXMLSourceLayout {
 
     static TXMLSourceLayout Detect(const QByteArray &raw);
 
-    // Serialised is the document as libxml2 wrote it in the document's own encoding.
-    QByteArray Apply(const QByteArray &serialised) const;
+    // Serialised is the document as libxml2 wrote it in the document's own encoding; prefix is
+    // ASCII text put before it, in the same code units.
+    QByteArray Apply(const QByteArray &serialised, const QByteArray &prefix = {}) const;
 };

@@ -1,0 +1,205 @@
+#include "TestFiles.h"
+#include "opcclient/XMLErrors.h"
+
+#include <QStringEncoder>
+#include <unistd.h>
+
+namespace {
+
+// The fixtures of the four encodings hold the same Cyrillic servers.
+struct EncodedFixture {
+    const char *file;
+    const char *encoding;
+};
+const EncodedFixture EncodedFixtures[] = {
+    {"utf8-bom.conf", "UTF-8"},
+    {"utf16le-bom.conf", "UTF-16LE"},
+    {"utf16be-bom.conf", "UTF-16BE"},
+    {"cp1251.conf", "windows-1251"},
+};
+
+class FidelityTest : public TempFolderTest {};
+
+TEST_F(FidelityTest, UntouchedSaveWritesTheSameBytes)
+{
+    const char *files[] = {"sample.conf",         "sample-crlf.conf", "utf8-bom.conf",
+                           "utf16le-bom.conf",    "utf16be-bom.conf", "cp1251.conf",
+                           "external-entity.conf"};
+    for (const char *file : files) {
+        SCOPED_TRACE(file);
+        const QString name = QString::fromLatin1(file);
+        auto root = LoadOpcclient(fixturePath(name));
+        EXPECT_EQ(saved(*root), readBytes(fixturePath(name)));
+    }
+}
+
+TEST_F(FidelityTest, EveryEncodingIsReadAsTheRightCharacters)
+{
+    for (const EncodedFixture &fixture : EncodedFixtures) {
+        SCOPED_TRACE(fixture.file);
+        auto servers =
+            LoadOpcclient(fixturePath(QString::fromLatin1(fixture.file)))->GetOpc_da_server_list();
+        ASSERT_EQ(servers->Count(), 2);
+        EXPECT_EQ(servers->GetServer(0)->GetHost(), QStringLiteral("Сервер-Главный"));
+        EXPECT_EQ(servers->GetServer(0)->GetAuthInfo(), QStringLiteral("Оператор смены"));
+        EXPECT_EQ(servers->GetServer(1)->GetHost(), QStringLiteral("резерв"));
+        EXPECT_EQ(servers->GetServer(1)->GetAuthInfo(), QStringLiteral("ДВИЛ"));
+    }
+}
+
+TEST_F(FidelityTest, OneSetHostChangesOnlyThatValueInTheFileEncoding)
+{
+    for (const EncodedFixture &fixture : EncodedFixtures) {
+        SCOPED_TRACE(fixture.file);
+        const QString name = QString::fromLatin1(fixture.file);
+        const QString file = copyFixture(name);
+        LoadOpcclient(file)->GetOpc_da_server_list()->GetServer(0)->SetHost(
+            QStringLiteral("Новый-хост"));
+        auto root = LoadOpcclient(file);
+        root->GetOpc_da_server_list()->GetServer(0)->SetHost(QStringLiteral("Новый-хост"));
+        root->OwnerDocument()->SaveToFile(file);
+
+        QStringEncoder encoder(fixture.encoding);
+        QByteArray expected = readBytes(fixturePath(name));
+        expected.replace(QByteArray(encoder.encode(QStringLiteral("host=\"Сервер-Главный\""))),
+                         QByteArray(encoder.encode(QStringLiteral("host=\"Новый-хост\""))));
+        EXPECT_EQ(readBytes(file), expected);
+    }
+}
+
+TEST_F(FidelityTest, EditsOfTheEditorKeepEverythingElse)
+{
+    const QString file = copyFixture(QStringLiteral("sample-crlf.conf"));
+    auto root = LoadOpcclient(file);
+    auto servers = root->GetOpc_da_server_list();
+    servers->GetServer(1)->SetHost(QStringLiteral("srv-renamed"));
+    servers->Delete(2);
+    root->OwnerDocument()->SaveToFile(file);
+
+    QByteArray expected = readBytes(fixturePath(QStringLiteral("sample-crlf.conf")));
+    expected.replace("host=\"srv-reserve\"", "host=\"srv-renamed\"");
+    expected.replace("<server host=\"srv-3\" catid=\"\" clsid=\"\" enabled=\"1\"><authInfo/>"
+                     "</server>",
+                     "");
+    EXPECT_EQ(readBytes(file), expected);
+}
+
+// What libxml2 does and does not keep of a file loaded and saved untouched.
+TEST_F(FidelityTest, UntouchedSaveKeepsOrNormalisesThese)
+{
+    struct Case {
+        const char *name;
+        QByteArray file;
+        QByteArray written; // empty: the same bytes
+    };
+    const Case cases[] = {
+        // Kept.
+        {"no declaration", "<opcclient>\n  <opc_da_server_list/>\n</opcclient>\n", {}},
+        {"no final line break", "<?xml version=\"1.0\"?>\n<opcclient/>", {}},
+        {"standalone and lower-case encoding",
+         "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n<opcclient/>\n",
+         {}},
+        {"comments, PIs and CDATA",
+         "<!--a-->\n<?pi x?>\n<opcclient><!--b--><?pi y?><x><![CDATA[<&>]]></x></opcclient>\n"
+         "<!--c-->\n",
+         {}},
+        {"entity references", "<opcclient a=\"&amp;&lt;&quot;\">&amp;&lt;</opcclient>\n", {}},
+        {"internal DTD subset",
+         "<!DOCTYPE opcclient [\n<!ENTITY e \"v\">\n]>\n<opcclient>&e;</opcclient>\n",
+         {}},
+        {"UTF-8 without declaration", "<opcclient host=\"\xD0\x96\">\xD0\x96</opcclient>\n", {}},
+        {"declaration without encoding",
+         "<?xml version=\"1.0\" standalone=\"no\"?>\n<opcclient>\xD0\x96</opcclient>\n",
+         {}},
+        {"attribute order and unknown names",
+         "<opcclient z=\"1\" a=\"2\"><unknown q=\"\"/></opcclient>\n",
+         {}},
+        // Normalised by the parser or the writer.
+        {"single-quoted attribute", "<opcclient a='x'/>\n", "<opcclient a=\"x\"/>\n"},
+        {"start and end tag of an empty element", "<opcclient><x></x></opcclient>\n",
+         "<opcclient><x/></opcclient>\n"},
+        {"whitespace inside tags", "<opcclient  a = \"x\" ><x /></opcclient >\n",
+         "<opcclient a=\"x\"><x/></opcclient>\n"},
+        {"character references", "<opcclient a=\"&#65;\">&#x42;&#1046;</opcclient>\n",
+         "<opcclient a=\"A\">B\xD0\x96</opcclient>\n"},
+        {"> in text, &apos; in attributes", "<opcclient a=\"&apos;\">a>b</opcclient>\n",
+         "<opcclient a=\"'\">a&gt;b</opcclient>\n"},
+        {"single-quoted declaration", "<?xml version='1.0' encoding='UTF-8'?>\n<opcclient/>\n",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<opcclient/>\n"},
+        {"blank lines between top-level nodes",
+         "<?xml version=\"1.0\"?>\n\n<!--c-->\n\n<opcclient/>\n\n",
+         "<?xml version=\"1.0\"?>\n<!--c-->\n<opcclient/>\n"},
+        {"line break and tab in an attribute", "<opcclient a=\"x\ny\tz\" b=\"&#10;\"/>\n",
+         "<opcclient a=\"x y z\" b=\"&#10;\"/>\n"},
+        {"mixed line ends follow the majority", "<opcclient>\r\n<x/>\r\n<y/>\n</opcclient>\r\n",
+         "<opcclient>\r\n<x/>\r\n<y/>\r\n</opcclient>\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = load(c.file);
+        EXPECT_EQ(saved(*root), c.written.isEmpty() ? c.file : c.written);
+    }
+}
+
+TEST_F(FidelityTest, Utf16DeclaringNoEncodingIsWrittenBackAsRead)
+{
+    for (const char *encoding : {"UTF-16LE", "UTF-16BE"}) {
+        SCOPED_TRACE(encoding);
+        const auto encode = [&](const QString &text) {
+            QStringEncoder encoder(encoding, QStringEncoder::Flag::WriteBom);
+            return QByteArray(encoder.encode(text));
+        };
+        auto root =
+            load(encode(QStringLiteral("<?xml version=\"1.0\"?>\r\n<opcclient host=\"Ж\"/>\r\n")));
+        EXPECT_EQ(root->GetOpc_da_server_list()->Count(), 0);
+        EXPECT_EQ(saved(*root),
+                  encode(QStringLiteral("<?xml version=\"1.0\"?>\r\n<opcclient host=\"Ж\">"
+                                        "<opc_da_server_list/></opcclient>\r\n")));
+    }
+}
+
+TEST_F(FidelityTest, SavingCanBeRepeatedAndGoesToTheNamedFile)
+{
+    auto root = load(readBytes(fixturePath(QStringLiteral("sample.conf"))));
+    root->GetOpc_da_server_list()->GetServer(0)->SetHost(QStringLiteral("one"));
+    root->OwnerDocument()->SaveToFile(path(QStringLiteral("first.conf")));
+    root->GetOpc_da_server_list()->GetServer(0)->SetHost(QStringLiteral("two"));
+    root->OwnerDocument()->SaveToFile(path(QStringLiteral("second.conf")));
+    EXPECT_TRUE(readBytes(path(QStringLiteral("first.conf"))).contains("host=\"one\""));
+    EXPECT_TRUE(readBytes(path(QStringLiteral("second.conf"))).contains("host=\"two\""));
+}
+
+TEST_F(FidelityTest, FailedSaveNamesTheFileAndLeavesNoPartialFile)
+{
+    auto root = load("<opcclient/>");
+    const QString intoMissingFolder = path(QStringLiteral("missing/opcclient.conf"));
+    try {
+        root->OwnerDocument()->SaveToFile(intoMissingFolder);
+        FAIL();
+    } catch (const EXMLSaveError &error) {
+        EXPECT_TRUE(error.Message().startsWith(
+            QStringLiteral("Cannot create file \"%1\". ").arg(intoMissingFolder)))
+            << error.what();
+    }
+    const QString aFolder = path(QString());
+    EXPECT_THROW(root->OwnerDocument()->SaveToFile(aFolder), EXMLSaveError);
+}
+
+TEST_F(FidelityTest, FailedSaveLeavesTheOldFileIntact)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "the superuser writes into read-only folders";
+    const QString folder = path(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString target = folder + QStringLiteral("/opcclient.conf");
+    writeBytes(target, "<opcclient/>");
+    auto root = LoadOpcclient(target);
+    root->SetOnlineTimeout(1);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    EXPECT_THROW(root->OwnerDocument()->SaveToFile(target), EXMLSaveError);
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(readBytes(target), "<opcclient/>");
+}
+
+} // namespace
