@@ -1,7 +1,10 @@
 #include "TestFiles.h"
 #include "opcclient/XMLErrors.h"
 
+#include <QDir>
 #include <QStringEncoder>
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -200,6 +203,51 @@ TEST_F(FidelityTest, FailedSaveLeavesTheOldFileIntact)
     QFile::setPermissions(folder,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(readBytes(target), "<opcclient/>");
+}
+
+// Limits the size of files this process may write, so that a write fails part way.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &FOld);
+        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = FOld;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &FOld);
+        std::signal(SIGXFSZ, FOldHandler);
+    }
+
+private:
+    rlimit FOld{};
+    void (*FOldHandler)(int) = nullptr;
+};
+
+TEST_F(FidelityTest, WriteFailingPartWayLeavesTheOldFileAndNoTemporaryFile)
+{
+    const QString folder = path(QStringLiteral("target"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString target = folder + QStringLiteral("/opcclient.conf");
+    writeBytes(target, "<opcclient/>");
+    auto root = LoadOpcclient(target);
+    root->GetOpc_da_server_list()->Add()->SetAuthInfo(QString(64 * 1024, QLatin1Char('x')));
+    {
+        FileSizeLimit limit(4096);
+        try {
+            root->OwnerDocument()->SaveToFile(target);
+            ADD_FAILURE() << "saved";
+        } catch (const EXMLSaveError &error) {
+            EXPECT_TRUE(error.Message().startsWith(
+                QStringLiteral("Cannot create file \"%1\". ").arg(target)))
+                << error.what();
+        }
+    }
+    EXPECT_EQ(readBytes(target), "<opcclient/>");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"opcclient.conf"}));
 }
 
 } // namespace
