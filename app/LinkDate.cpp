@@ -24,7 +24,7 @@ std::string FormatLinkDate(std::uint32_t secondsSinceEpoch)
     const int month = int(mp < 10 ? mp + 3 : mp - 9);
     const int year = int(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
 
-    char text[16];
+    char text[32];
     std::snprintf(text, sizeof(text), "%02d-%02d-%04d", day, month, year);
     return text;
 }

@@ -1,0 +1,112 @@
+#include "main/DeviceTreeView.h"
+
+#include "main/DeviceTreeModel.h"
+
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+
+TDeviceTreeView::TDeviceTreeView(QWidget *parent) : QTreeView(parent)
+{
+    setHeaderHidden(true);
+    setIndentation(19);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::MoveAction);
+    setDropIndicatorShown(true);
+}
+
+void TDeviceTreeView::SetDeviceModel(DeviceTreeModel *model)
+{
+    FModel = model;
+    setModel(model);
+}
+
+TDeviceNode *TDeviceTreeView::Selected() const
+{
+    if (!FModel || !selectionModel())
+        return nullptr;
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? nullptr : FModel->NodeFromIndex(selected.first());
+}
+
+TDeviceNode *TDeviceTreeView::NodeAt(const QPoint &viewportPoint) const
+{
+    return FModel ? FModel->NodeFromIndex(indexAt(viewportPoint)) : nullptr;
+}
+
+void TDeviceTreeView::mousePressEvent(QMouseEvent *event)
+{
+    // The right button leaves the selection as it is and renames the selected node.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        if (OnRenameRequest)
+            OnRenameRequest();
+        return;
+    }
+    QTreeView::mousePressEvent(event);
+}
+
+void TDeviceTreeView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F2) {
+        event->accept();
+        if (OnRenameRequest)
+            OnRenameRequest();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+bool TDeviceTreeView::IsOurDrag(const QDropEvent *event) const
+{
+    return event->mimeData() &&
+           event->mimeData()->hasFormat(QString::fromLatin1(DeviceTreeModel::DragMimeType));
+}
+
+bool TDeviceTreeView::Accepts(const QDropEvent *event) const
+{
+    return IsOurDrag(event) && OnDragOver && OnDragOver(NodeAt(event->position().toPoint()));
+}
+
+void TDeviceTreeView::dragEnterEvent(QDragEnterEvent *event)
+{
+    // Entered drags are judged point by point in dragMoveEvent.
+    if (IsOurDrag(event)) {
+        setState(DraggingState);
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void TDeviceTreeView::dragMoveEvent(QDragMoveEvent *event)
+{
+    QTreeView::dragMoveEvent(event); // auto-scroll and the drop indicator
+    if (Accepts(event)) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TDeviceTreeView::dropEvent(QDropEvent *event)
+{
+    stopAutoScroll();
+    setState(NoState);
+    viewport()->update();
+    if (!Accepts(event)) {
+        event->ignore();
+        return;
+    }
+    // Reported as a copy so that the drag's source never removes rows on its own.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    if (OnDrop)
+        OnDrop(NodeAt(event->position().toPoint()));
+}
