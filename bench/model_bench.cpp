@@ -56,6 +56,8 @@ void Load(TMapDocument &map, TDeviceTree &tree, const QString &file)
 int RunChildMode(int argc, char **argv)
 {
     const std::string mode = argv[0];
+    if (mode == "idle") // the process with its libraries loaded and nothing read
+        return 0;
     TMapDocument map;
     TDeviceTree tree;
     Load(map, tree, Q(argv[1]));
@@ -180,6 +182,8 @@ struct TDriver {
         const std::string copy = (temp / "copy.conf").string();
         const double cp = BestShellSeconds("cp " + qMap + " " + ShellQuote(copy), Repeat);
 
+        const long baselineKb = std::stol(Child({"idle", Map})["peak"]);
+
         // Load: a fresh process per run.
         TRow load{"load (LoadFromFile+scan+tree)", 1e30, "grep -c Tag", grep, 10};
         load.MemoryTarget = 3;
@@ -229,6 +233,8 @@ struct TDriver {
                     "bytes)\n",
                     FileSize(Map), Value(counts, "lines").c_str(), Value(counts, "paths").c_str(),
                     Value(counts, "nodes").c_str(), Repeat, referenceBytes);
+        std::printf("  a child process that reads nothing peaks at %.1f MiB (libraries)\n",
+                    baselineKb / 1024.0);
         std::printf("  device rename: %s -> %s (%lld references)\n", oldUtf8.constData(),
                     newUtf8.constData(), references);
         PrintTable(rows, referenceBytes);
