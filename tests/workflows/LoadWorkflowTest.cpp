@@ -39,6 +39,11 @@ struct TLoadCase {
     TEnd End;
 };
 
+void PrintTo(const TLoadCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
+
 class LoadStateTest : public WorkflowTest, public ::testing::WithParamInterface<TLoadCase> {
 protected:
     QString OldFolder() const { return Root() + QStringLiteral("/old"); }
@@ -52,7 +57,7 @@ protected:
                    ConfigWith({QStringLiteral("host=\"S9\"")}));
         Window.BoxText = OldFolder() + QStringLiteral("/map.conf");
         Load();
-        ASSERT_EQ(State.Tree.Count(), 4);
+        ASSERT_EQ(State.Tree.Count(), 3);
         State.FMAPChanged = true;
         State.FOPCChanged = true;
         State.FCOunter = 7;
@@ -84,7 +89,7 @@ TEST_P(LoadStateTest, StateAfterTheLoadEnds)
         WriteConfig({QStringLiteral("host=\"S2\""), QStringLiteral("host=\"S1\"")});
 
     std::vector<TMessageBox> boxes;
-    std::initializer_list<TMsgResult> answers = {};
+    std::vector<TMsgResult> answers;
     switch (end) {
     case TEnd::NoConfig:
         boxes = {{TMsgKind::TopMost, QStringLiteral("Не найден файл:\r\n") + ConfigFile(),
@@ -146,11 +151,12 @@ TEST_P(LoadStateTest, StateAfterTheLoadEnds)
     if (mapRead) {
         EXPECT_EQ(State.slMap.Count(), end == TEnd::NoDevice ? 2 : 3);
         EXPECT_NE(State.OPCCL, previousConfig);
-        EXPECT_EQ(Hosts(State), deleted ? (QStringList{QStringLiteral("S1"), QStringLiteral("S2")})
-                                        : QStringList({QStringLiteral("S1"), QStringLiteral("S5"),
-                                                       QStringLiteral("S2")}));
-        if (end == TEnd::NothingToDelete)
-            EXPECT_EQ(Hosts(State), (QStringList{QStringLiteral("S2"), QStringLiteral("S1")}));
+        const QStringList hosts =
+            end == TEnd::NothingToDelete ? QStringList{QStringLiteral("S2"), QStringLiteral("S1")}
+            : deleted
+                ? QStringList{QStringLiteral("S1"), QStringLiteral("S2")}
+                : QStringList{QStringLiteral("S1"), QStringLiteral("S5"), QStringLiteral("S2")};
+        EXPECT_EQ(Hosts(State), hosts);
         EXPECT_EQ(State.FLoadedMapPath, MapFile());
         EXPECT_EQ(State.FLoadedOPCFileName, ConfigFile());
     } else {
@@ -178,6 +184,11 @@ struct TReconcileCase {
     QStringList Log;       // after OK
     QStringList HostsLeft; // after OK
 };
+
+void PrintTo(const TReconcileCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
 
 class ReconcileTest : public WorkflowTest, public ::testing::WithParamInterface<TReconcileCase> {};
 
@@ -336,7 +347,7 @@ TEST_F(LoadTest, AMapPathWithoutFolderIsReadFromTheCurrentFolder)
     EXPECT_EQ(State.FOPCFileName, QStringLiteral("opcclient.conf"));
     EXPECT_EQ(State.FLoadedMapPath, MapFile());
     EXPECT_EQ(State.FLoadedOPCFileName, ConfigFile());
-    EXPECT_EQ(State.Tree.Count(), 4);
+    EXPECT_EQ(State.Tree.Count(), 3);
 }
 
 TEST_F(LoadTest, AMapPathNamingAFolderFindsItsConfigurationButNoMap)

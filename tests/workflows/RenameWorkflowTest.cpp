@@ -26,6 +26,11 @@ struct TRenameCase {
     QByteArray Config;               // opcclient.conf after the close; empty: not saved
 };
 
+void PrintTo(const TRenameCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
+
 class RenameTest : public PlantTest, public ::testing::WithParamInterface<TRenameCase> {};
 
 TEST_P(RenameTest, CompletedRenameIsLoggedAndSaved)
@@ -166,6 +171,11 @@ struct TRefusalCase {
     QString Error;                // the error box; empty: none
 };
 
+void PrintTo(const TRefusalCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
+
 class RenameRefusalTest : public PlantTest, public ::testing::WithParamInterface<TRefusalCase> {};
 
 TEST_P(RenameRefusalTest, ChangesNothing)
@@ -173,7 +183,10 @@ TEST_P(RenameRefusalTest, ChangesNothing)
     const TRefusalCase &c = GetParam();
     const QString mapText = State.slMap.Text();
     Window.Inputs = {c.Input};
+    if (!c.Error.isEmpty())
+        Window.Answers = {TMsgResult::OK};
     RunRename(State, Window, Node(c.Node));
+    Window.ExpectScriptUsed();
 
     EXPECT_EQ(Window.Queries.size(), 1u);
     if (c.Error.isEmpty()) {

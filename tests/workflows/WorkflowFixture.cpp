@@ -67,7 +67,7 @@ WorkflowTest::~WorkflowTest()
     QDir::setCurrent(FOldCurrent);
 }
 
-void WorkflowTest::Load(std::initializer_list<TMsgResult> answers)
+void WorkflowTest::Load(const std::vector<TMsgResult> &answers)
 {
     Window.Answers.assign(answers.begin(), answers.end());
     RunLoad(State, Window);

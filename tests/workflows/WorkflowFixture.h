@@ -46,7 +46,7 @@ protected:
     }
 
     // Loads with the given answers to the load's questions; expects them all to be asked.
-    void Load(std::initializer_list<TMsgResult> answers = {});
+    void Load(const std::vector<TMsgResult> &answers = {});
 
     // A close answering the save question with `answer`; the clock gives `readings` in turn.
     void Close(TMsgResult answer, const std::vector<QDateTime> &readings = {});
