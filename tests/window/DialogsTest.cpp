@@ -1,0 +1,123 @@
+#include "main/Dialogs.h"
+#include "app/AppTitle.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Runs `check` on the modal box once it is up, then presses `key` on it.
+void WhenModal(const std::function<void(QWidget *)> &check, Qt::Key key)
+{
+    QTimer::singleShot(0, [=] {
+        QWidget *modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);
+        check(modal);
+        QTest::keyClick(modal, key);
+    });
+}
+
+TEST(QtDialogsTest, MessageBoxesAsTheWindowAsksForThem)
+{
+    QWidget window;
+    window.show();
+    TQtDialogs dialogs(&window);
+
+    const struct {
+        const char *what;
+        TMsgKind kind;
+        TMsgButtons buttons;
+        TMsgResult defaultButton;
+        QMessageBox::StandardButtons qtButtons;
+        Qt::Key key;
+        TMsgResult result;
+    } cases[] = {
+        {"OK alone, Esc", TMsgKind::Application, TMsgButtons::OK, TMsgResult::OK, QMessageBox::Ok,
+         Qt::Key_Escape, TMsgResult::OK},
+        {"OK/Cancel, Esc", TMsgKind::TopMost, TMsgButtons::OKCancel, TMsgResult::OK,
+         QMessageBox::Ok | QMessageBox::Cancel, Qt::Key_Escape, TMsgResult::Cancel},
+        {"OK/Cancel, Enter on the default Cancel", TMsgKind::TopMost, TMsgButtons::OKCancel,
+         TMsgResult::Cancel, QMessageBox::Ok | QMessageBox::Cancel, Qt::Key_Return,
+         TMsgResult::Cancel},
+        {"Yes/No, Esc", TMsgKind::TopMost, TMsgButtons::YesNo, TMsgResult::Yes,
+         QMessageBox::Yes | QMessageBox::No, Qt::Key_Escape, TMsgResult::No},
+        {"Yes/No, Enter on the default Yes", TMsgKind::Application, TMsgButtons::YesNo,
+         TMsgResult::Yes, QMessageBox::Yes | QMessageBox::No, Qt::Key_Return, TMsgResult::Yes},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TMessageBox box;
+        box.Kind = c.kind;
+        box.Text = QStringLiteral("Первая строка \r\nвторая");
+        box.Icon = TMsgIcon::Question;
+        box.Buttons = c.buttons;
+        box.DefaultButton = c.defaultButton;
+        bool checked = false;
+        WhenModal(
+            [&](QWidget *modal) {
+                auto *shown = qobject_cast<QMessageBox *>(modal);
+                ASSERT_NE(shown, nullptr);
+                checked = true;
+                EXPECT_EQ(shown->windowTitle(), ApplicationTitle());
+                EXPECT_EQ(shown->text(), QStringLiteral("Первая строка \nвторая"));
+                EXPECT_EQ(shown->icon(), QMessageBox::Question);
+                EXPECT_EQ(shown->standardButtons(), c.qtButtons);
+                EXPECT_EQ(shown->parentWidget(), &window);
+                EXPECT_EQ(shown->windowFlags().testFlag(Qt::WindowStaysOnTopHint),
+                          c.kind == TMsgKind::TopMost);
+            },
+            c.key);
+        EXPECT_EQ(dialogs.ShowMessage(box), c.result);
+        EXPECT_TRUE(checked);
+    }
+}
+
+TEST(QtDialogsTest, InputQueryReturnsTheEditedValueOrNothing)
+{
+    QWidget window;
+    window.show();
+    TQtDialogs dialogs(&window);
+
+    WhenModal(
+        [](QWidget *modal) {
+            auto *edit = modal->findChild<QLineEdit *>();
+            ASSERT_NE(edit, nullptr);
+            EXPECT_EQ(modal->windowTitle(), QStringLiteral("Переименовать элемент"));
+            EXPECT_EQ(edit->selectedText(), QStringLiteral("D1"));
+            QTest::keyClicks(edit, QStringLiteral("Pult 2"));
+        },
+        Qt::Key_Return);
+    EXPECT_EQ(dialogs.InputQuery(QStringLiteral("Переименовать элемент"), QStringLiteral("D1: "),
+                                 QStringLiteral("D1")),
+              QStringLiteral("Pult 2"));
+
+    WhenModal([](QWidget *) {}, Qt::Key_Escape);
+    EXPECT_EQ(dialogs.InputQuery(QStringLiteral("Переименовать элемент"), QStringLiteral("D1: "),
+                                 QStringLiteral("D1")),
+              std::nullopt);
+}
+
+TEST(InputQueryDialogTest, PromptEditAndButtons)
+{
+    TInputQueryDialog dialog(QStringLiteral("Переименовать элемент"), QStringLiteral("D1: "),
+                             QStringLiteral("D1"));
+    EXPECT_EQ(dialog.Prompt()->text(), QStringLiteral("D1: "));
+    EXPECT_EQ(dialog.Edit()->maxLength(), 255);
+    EXPECT_EQ(dialog.Edit()->text(), QStringLiteral("D1"));
+    EXPECT_EQ(dialog.Edit()->selectedText(), QStringLiteral("D1"));
+    EXPECT_EQ(dialog.OkButton()->text(), QStringLiteral("OK"));
+    EXPECT_TRUE(dialog.OkButton()->isDefault());
+    EXPECT_EQ(dialog.CancelButton()->text(), QStringLiteral("Cancel"));
+
+    dialog.Edit()->setText(QString(300, u'x'));
+    EXPECT_EQ(dialog.Value().size(), 255);
+}
+
+} // namespace

@@ -1,0 +1,158 @@
+#include "WindowFixture.h"
+
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTest>
+
+namespace {
+
+class TreeViewTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        QCoreApplication::sendPostedEvents(); // the automatic load, before the plant exists
+        LoadPlant();
+        s1 = Node({QStringLiteral("[S1{...}]")});
+        s2 = Node({QStringLiteral("[S2{...}]")});
+        d1 = Node({QStringLiteral("[S1{...}]"), QStringLiteral("D1")});
+        d3 = Node({QStringLiteral("[S2{...}]"), QStringLiteral("D3")});
+        ASSERT_TRUE(s1 && s2 && d1 && d3);
+    }
+
+    QWidget *Viewport() const { return Form->tv1->viewport(); }
+
+    // A drag of the selected node from the tree over `point`, as Qt delivers it; whether the
+    // tree accepts it there.
+    bool DragOver(QPoint point)
+    {
+        std::unique_ptr<QMimeData> data(
+            Form->TreeModel()->mimeData({Form->tv1->selectionModel()->currentIndex()}));
+        QDragEnterEvent enter(point, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Viewport(), &enter);
+        QDragMoveEvent move(point, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Viewport(), &move);
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(Viewport(), &leave);
+        return move.isAccepted();
+    }
+
+    void Drop(QPoint point)
+    {
+        std::unique_ptr<QMimeData> data(
+            Form->TreeModel()->mimeData({Form->tv1->selectionModel()->currentIndex()}));
+        QDragEnterEvent enter(point, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Viewport(), &enter);
+        QDragMoveEvent move(point, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Viewport(), &move);
+        QDropEvent drop(point, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Viewport(), &drop);
+    }
+
+    TDeviceNode *s1 = nullptr, *s2 = nullptr, *d1 = nullptr, *d3 = nullptr;
+};
+
+TEST_F(TreeViewTest, F2WithAnyModifiersRenamesTheSelectedNode)
+{
+    Select(d1);
+    Form->tv1->setFocus();
+    for (Qt::KeyboardModifiers modifiers :
+         {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier),
+          Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+        SCOPED_TRACE(int(modifiers));
+        Dialogs.Queries.clear();
+        QTest::keyClick(Form->tv1, Qt::Key_F2, modifiers);
+        ASSERT_EQ(Dialogs.Queries.size(), 1u);
+        EXPECT_EQ(Dialogs.Queries[0].Caption, QStringLiteral("Переименовать элемент"));
+        EXPECT_EQ(Dialogs.Queries[0].Prompt, QStringLiteral("D1: "));
+        EXPECT_EQ(Dialogs.Queries[0].InitialValue, QStringLiteral("D1"));
+    }
+    // Qt's own editor never opens.
+    EXPECT_EQ(Form->tv1->findChild<QLineEdit *>(), nullptr);
+}
+
+TEST_F(TreeViewTest, RightButtonRenamesTheSelectionNotTheNodeUnderThePointer)
+{
+    Select(d1);
+    Dialogs.Inputs.push_back(QStringLiteral("Пульт 1"));
+    QTest::mouseClick(Viewport(), Qt::RightButton, Qt::NoModifier, PointOf(d3));
+    ASSERT_EQ(Dialogs.Queries.size(), 1u);
+    EXPECT_EQ(Dialogs.Queries[0].Prompt, QStringLiteral("D1: "));
+    EXPECT_EQ(Form->tv1->Selected(), d1);
+    EXPECT_EQ(d1->Text(), QStringLiteral("Пульт 1"));
+    EXPECT_EQ(IndexOf(d1).data().toString(), QStringLiteral("Пульт 1"));
+    EXPECT_TRUE(Form->FMAPChanged);
+    EXPECT_EQ(Form->mmo1->toPlainText(),
+              QStringLiteral("1. DA.[S1{...}].D1. --> DA.[S1{...}].Пульт 1."));
+}
+
+TEST_F(TreeViewTest, RightButtonWithNothingSelectedAsksNothing)
+{
+    Form->tv1->clearSelection();
+    QTest::mouseClick(Viewport(), Qt::RightButton, Qt::NoModifier, PointOf(d3));
+    EXPECT_TRUE(Dialogs.Queries.empty());
+    EXPECT_EQ(Form->tv1->Selected(), nullptr);
+}
+
+TEST_F(TreeViewTest, LeftButtonSelects)
+{
+    Select(d1);
+    QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::NoModifier, PointOf(d3));
+    EXPECT_EQ(Form->tv1->Selected(), d3);
+    EXPECT_TRUE(Dialogs.Queries.empty());
+}
+
+TEST_F(TreeViewTest, ADeviceDropsOnlyOnAnotherServer)
+{
+    const QPoint empty(10, Viewport()->height() - 3);
+    ASSERT_FALSE(Form->tv1->indexAt(empty).isValid());
+    const struct {
+        const char *what;
+        TDeviceNode *dragged;
+        QPoint over;
+        bool accepted;
+    } cases[] = {
+        {"device onto another server", d1, PointOf(s2), true},
+        {"device onto its own server", d1, PointOf(s1), false},
+        {"device onto a device", d1, PointOf(d3), false},
+        {"device onto the protocol node", d1, PointOf(Form->Tree.FirstNode()), false},
+        {"device onto empty space", d1, empty, false},
+        {"server onto a server", s1, PointOf(s2), false},
+        {"sub-device onto a server", d1->Child(0), PointOf(s2), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Select(c.dragged);
+        EXPECT_EQ(DragOver(c.over), c.accepted);
+    }
+    EXPECT_TRUE(Dialogs.Boxes.empty());
+}
+
+TEST_F(TreeViewTest, DropOnAnotherServerMovesTheDevice)
+{
+    Select(d1);
+    Drop(PointOf(s2));
+    ASSERT_EQ(Dialogs.Boxes.size(), 1u);
+    EXPECT_EQ(Dialogs.Boxes[0].Buttons, TMsgButtons::YesNo);
+    EXPECT_EQ(d1->Parent(), s2);
+    EXPECT_EQ(s2->ChildCount(), 2);
+    EXPECT_EQ(IndexOf(d1).parent(), IndexOf(s2));
+    EXPECT_EQ(Form->mmo1->toPlainText(), QStringLiteral("1. DA.[S1{...}].D1 --> DA.[S2{...}].D1"));
+}
+
+TEST_F(TreeViewTest, DropWhereNotAcceptedDoesNothing)
+{
+    const QString before = Form->slMap.Text();
+    Select(d1);
+    Drop(PointOf(s1));
+    Drop(PointOf(d3));
+    EXPECT_TRUE(Dialogs.Boxes.empty());
+    EXPECT_EQ(d1->Parent(), s1);
+    EXPECT_EQ(Form->slMap.Text(), before);
+    EXPECT_FALSE(Form->FMAPChanged);
+}
+
+} // namespace
