@@ -21,9 +21,9 @@ const EncodedFixture EncodedFixtures[] = {
     {"cp1251.conf", "windows-1251"},
 };
 
-class FidelityTest : public TempFolderTest {};
+class OpcclientFidelityTest : public TempFolderTest {};
 
-TEST_F(FidelityTest, UntouchedSaveWritesTheSameBytes)
+TEST_F(OpcclientFidelityTest, UntouchedSaveWritesTheSameBytes)
 {
     const char *files[] = {"sample.conf",         "sample-crlf.conf", "utf8-bom.conf",
                            "utf16le-bom.conf",    "utf16be-bom.conf", "cp1251.conf",
@@ -36,7 +36,7 @@ TEST_F(FidelityTest, UntouchedSaveWritesTheSameBytes)
     }
 }
 
-TEST_F(FidelityTest, EveryEncodingIsReadAsTheRightCharacters)
+TEST_F(OpcclientFidelityTest, EveryEncodingIsReadAsTheRightCharacters)
 {
     for (const EncodedFixture &fixture : EncodedFixtures) {
         SCOPED_TRACE(fixture.file);
@@ -50,7 +50,7 @@ TEST_F(FidelityTest, EveryEncodingIsReadAsTheRightCharacters)
     }
 }
 
-TEST_F(FidelityTest, OneSetHostChangesOnlyThatValueInTheFileEncoding)
+TEST_F(OpcclientFidelityTest, OneSetHostChangesOnlyThatValueInTheFileEncoding)
 {
     for (const EncodedFixture &fixture : EncodedFixtures) {
         SCOPED_TRACE(fixture.file);
@@ -70,7 +70,7 @@ TEST_F(FidelityTest, OneSetHostChangesOnlyThatValueInTheFileEncoding)
     }
 }
 
-TEST_F(FidelityTest, EditsOfTheEditorKeepEverythingElse)
+TEST_F(OpcclientFidelityTest, EditsOfTheEditorKeepEverythingElse)
 {
     const QString file = copyFixture(QStringLiteral("sample-crlf.conf"));
     auto root = LoadOpcclient(file);
@@ -88,7 +88,7 @@ TEST_F(FidelityTest, EditsOfTheEditorKeepEverythingElse)
 }
 
 // What libxml2 does and does not keep of a file loaded and saved untouched.
-TEST_F(FidelityTest, UntouchedSaveKeepsOrNormalisesThese)
+TEST_F(OpcclientFidelityTest, UntouchedSaveKeepsOrNormalisesThese)
 {
     struct Case {
         const char *name;
@@ -144,7 +144,7 @@ TEST_F(FidelityTest, UntouchedSaveKeepsOrNormalisesThese)
     }
 }
 
-TEST_F(FidelityTest, Utf16DeclaringNoEncodingIsWrittenBackAsRead)
+TEST_F(OpcclientFidelityTest, Utf16DeclaringNoEncodingIsWrittenBackAsRead)
 {
     for (const char *encoding : {"UTF-16LE", "UTF-16BE"}) {
         SCOPED_TRACE(encoding);
@@ -161,7 +161,7 @@ TEST_F(FidelityTest, Utf16DeclaringNoEncodingIsWrittenBackAsRead)
     }
 }
 
-TEST_F(FidelityTest, SavingCanBeRepeatedAndGoesToTheNamedFile)
+TEST_F(OpcclientFidelityTest, SavingCanBeRepeatedAndGoesToTheNamedFile)
 {
     auto root = load(readBytes(fixturePath(QStringLiteral("sample.conf"))));
     root->GetOpc_da_server_list()->GetServer(0)->SetHost(QStringLiteral("one"));
@@ -172,7 +172,7 @@ TEST_F(FidelityTest, SavingCanBeRepeatedAndGoesToTheNamedFile)
     EXPECT_TRUE(readBytes(path(QStringLiteral("second.conf"))).contains("host=\"two\""));
 }
 
-TEST_F(FidelityTest, FailedSaveNamesTheFileAndLeavesNoPartialFile)
+TEST_F(OpcclientFidelityTest, FailedSaveNamesTheFileAndLeavesNoPartialFile)
 {
     auto root = load("<opcclient/>");
     const QString intoMissingFolder = path(QStringLiteral("missing/opcclient.conf"));
@@ -188,7 +188,7 @@ TEST_F(FidelityTest, FailedSaveNamesTheFileAndLeavesNoPartialFile)
     EXPECT_THROW(root->OwnerDocument()->SaveToFile(aFolder), EXMLSaveError);
 }
 
-TEST_F(FidelityTest, FailedSaveLeavesTheOldFileIntact)
+TEST_F(OpcclientFidelityTest, FailedSaveLeavesTheOldFileIntact)
 {
     if (geteuid() == 0)
         GTEST_SKIP() << "the superuser writes into read-only folders";
@@ -227,7 +227,7 @@ private:
     void (*FOldHandler)(int) = nullptr;
 };
 
-TEST_F(FidelityTest, WriteFailingPartWayLeavesTheOldFileAndNoTemporaryFile)
+TEST_F(OpcclientFidelityTest, WriteFailingPartWayLeavesTheOldFileAndNoTemporaryFile)
 {
     const QString folder = path(QStringLiteral("target"));
     ASSERT_TRUE(QDir().mkdir(folder));

@@ -5,9 +5,9 @@ namespace {
 
 // opcclient.conf is outside input: it must not make the program read other files, reach the
 // network or expand entities without bound.
-class HostileFileTest : public TempFolderTest {};
+class OpcclientHostileFileTest : public TempFolderTest {};
 
-TEST_F(HostileFileTest, BillionLaughsFailsAsAParseError)
+TEST_F(OpcclientHostileFileTest, BillionLaughsFailsAsAParseError)
 {
     try {
         LoadOpcclient(fixturePath(QStringLiteral("billion-laughs.conf")));
@@ -18,7 +18,7 @@ TEST_F(HostileFileTest, BillionLaughsFailsAsAParseError)
     }
 }
 
-TEST_F(HostileFileTest, ExternalEntityIsNeitherLoadedNorWritten)
+TEST_F(OpcclientHostileFileTest, ExternalEntityIsNeitherLoadedNorWritten)
 {
     const QString file = copyFixture(QStringLiteral("external-entity.conf"));
     copyFixture(QStringLiteral("secret.txt"));
@@ -32,7 +32,7 @@ TEST_F(HostileFileTest, ExternalEntityIsNeitherLoadedNorWritten)
     EXPECT_TRUE(written.contains("<authInfo>&secret;</authInfo>"));
 }
 
-TEST_F(HostileFileTest, ExternalDtdsAndParameterEntitiesAreNotLoaded)
+TEST_F(OpcclientHostileFileTest, ExternalDtdsAndParameterEntitiesAreNotLoaded)
 {
     copyFixture(QStringLiteral("evil.dtd"));
     for (const char *name : {"external-dtd.conf", "parameter-entity.conf"}) {
@@ -50,7 +50,7 @@ TEST_F(HostileFileTest, ExternalDtdsAndParameterEntitiesAreNotLoaded)
     }
 }
 
-TEST_F(HostileFileTest, DoctypeNamingAnExternalDtdLoadsWithoutIt)
+TEST_F(OpcclientHostileFileTest, DoctypeNamingAnExternalDtdLoadsWithoutIt)
 {
     copyFixture(QStringLiteral("evil.dtd"));
     const QByteArray bytes = "<!DOCTYPE opcclient SYSTEM \"evil.dtd\">\n"
@@ -71,7 +71,7 @@ TEST_F(HostileFileTest, DoctypeNamingAnExternalDtdLoadsWithoutIt)
                             "</opc_da_server_list></opcclient>\n");
 }
 
-TEST_F(HostileFileTest, NetworkDtdIsNotFetched)
+TEST_F(OpcclientHostileFileTest, NetworkDtdIsNotFetched)
 {
     // A DTD on an unroutable address: fetching it would hang or fail the load.
     auto root = load("<!DOCTYPE opcclient SYSTEM \"http://192.0.2.1/opcclient.dtd\">\n"

@@ -6,9 +6,9 @@
 
 namespace {
 
-class LoadTest : public TempFolderTest {};
+class OpcclientLoadTest : public TempFolderTest {};
 
-TEST_F(LoadTest, BindsRootAndServerList)
+TEST_F(OpcclientLoadTest, BindsRootAndServerList)
 {
     auto root = LoadOpcclient(fixturePath(QStringLiteral("sample.conf")));
     ASSERT_TRUE(root);
@@ -20,7 +20,7 @@ TEST_F(LoadTest, BindsRootAndServerList)
     EXPECT_EQ(list->GetServer(1)->GetHost(), QStringLiteral("srv-reserve"));
 }
 
-TEST_F(LoadTest, ParseErrorGivesReasonLineAndSourceText)
+TEST_F(OpcclientLoadTest, ParseErrorGivesReasonLineAndSourceText)
 {
     const QString file = writeFile(QStringLiteral("bad.conf"), "<?xml version=\"1.0\"?>\n"
                                                                "<opcclient>\n"
@@ -38,7 +38,7 @@ TEST_F(LoadTest, ParseErrorGivesReasonLineAndSourceText)
     }
 }
 
-TEST_F(LoadTest, ParseErrorQuotesFortyCharactersOfTheLineInTheFileEncoding)
+TEST_F(OpcclientLoadTest, ParseErrorQuotesFortyCharactersOfTheLineInTheFileEncoding)
 {
     QStringEncoder toCp1251("windows-1251");
     const QByteArray bytes = toCp1251.encode(
@@ -57,7 +57,7 @@ TEST_F(LoadTest, ParseErrorQuotesFortyCharactersOfTheLineInTheFileEncoding)
     }
 }
 
-TEST_F(LoadTest, MissingFileIsAParseErrorNamingTheFile)
+TEST_F(OpcclientLoadTest, MissingFileIsAParseErrorNamingTheFile)
 {
     const QString file = path(QStringLiteral("absent.conf"));
     try {
@@ -70,7 +70,7 @@ TEST_F(LoadTest, MissingFileIsAParseErrorNamingTheFile)
     }
 }
 
-TEST_F(LoadTest, FilesThatAreNoOpcclientDocumentFail)
+TEST_F(OpcclientLoadTest, FilesThatAreNoOpcclientDocumentFail)
 {
     struct Case {
         const char *name;
@@ -109,14 +109,14 @@ TEST_F(LoadTest, FilesThatAreNoOpcclientDocumentFail)
     }
 }
 
-TEST_F(LoadTest, RootInADefaultNamespaceIsBoundByItsName)
+TEST_F(OpcclientLoadTest, RootInADefaultNamespaceIsBoundByItsName)
 {
     const QString file =
         writeFile(QStringLiteral("ns.conf"), "<opcclient xmlns=\"urn:opc\" OnlineTimeout=\"4\"/>");
     EXPECT_EQ(LoadOpcclient(file)->GetOnlineTimeout(), 4);
 }
 
-TEST_F(LoadTest, TwoLoadsOfOneFileAreIndependent)
+TEST_F(OpcclientLoadTest, TwoLoadsOfOneFileAreIndependent)
 {
     const QString file = copyFixture(QStringLiteral("sample.conf"));
     auto first = LoadOpcclient(file);
@@ -128,7 +128,7 @@ TEST_F(LoadTest, TwoLoadsOfOneFileAreIndependent)
     EXPECT_EQ(second->GetOpc_da_server_list()->Count(), 3);
 }
 
-TEST_F(LoadTest, DocumentLivesWhileAnyBindingOrItselfIsHeld)
+TEST_F(OpcclientLoadTest, DocumentLivesWhileAnyBindingOrItselfIsHeld)
 {
     auto root = LoadOpcclient(fixturePath(QStringLiteral("sample.conf")));
     std::weak_ptr<IXMLDocument> document = root->OwnerDocument();
@@ -145,7 +145,7 @@ TEST_F(LoadTest, DocumentLivesWhileAnyBindingOrItselfIsHeld)
     EXPECT_TRUE(document.expired());
 }
 
-TEST_F(LoadTest, ReleasingTheRootFreesTheDocument)
+TEST_F(OpcclientLoadTest, ReleasingTheRootFreesTheDocument)
 {
     auto root = LoadOpcclient(fixturePath(QStringLiteral("sample.conf")));
     std::weak_ptr<IXMLDocument> document = root->OwnerDocument();

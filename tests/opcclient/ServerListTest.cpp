@@ -15,7 +15,7 @@ const QByteArray MixedList = "<opcclient>"
                              "</opc_da_server_list>"
                              "</opcclient>";
 
-class ServerListTest : public TempFolderTest {
+class OpcServerListTest : public TempFolderTest {
 protected:
     std::shared_ptr<IXMLOpc_da_server_listType> list(const QByteArray &bytes = MixedList)
     {
@@ -34,7 +34,7 @@ protected:
     std::shared_ptr<IXMLOpcclientType> FRoot;
 };
 
-TEST_F(ServerListTest, ItemsAreOnlyServerElementsInDocumentOrder)
+TEST_F(OpcServerListTest, ItemsAreOnlyServerElementsInDocumentOrder)
 {
     auto servers = list();
     EXPECT_EQ(servers->Count(), 3);
@@ -46,7 +46,7 @@ TEST_F(ServerListTest, ItemsAreOnlyServerElementsInDocumentOrder)
     EXPECT_EQ(asServer->GetHost(), QStringLiteral("b"));
 }
 
-TEST_F(ServerListTest, IndexOutsideTheListFails)
+TEST_F(OpcServerListTest, IndexOutsideTheListFails)
 {
     auto servers = list();
     struct Case {
@@ -75,7 +75,7 @@ TEST_F(ServerListTest, IndexOutsideTheListFails)
     }
 }
 
-TEST_F(ServerListTest, DeleteRemovesOneItemAndKeepsTheOtherNodes)
+TEST_F(OpcServerListTest, DeleteRemovesOneItemAndKeepsTheOtherNodes)
 {
     auto servers = list();
     servers->Delete(0);
@@ -85,7 +85,7 @@ TEST_F(ServerListTest, DeleteRemovesOneItemAndKeepsTheOtherNodes)
                                "<server host=\"c\"/></opc_da_server_list></opcclient>");
 }
 
-TEST_F(ServerListTest, RemoveGivesTheIndexTheItemHad)
+TEST_F(OpcServerListTest, RemoveGivesTheIndexTheItemHad)
 {
     auto servers = list();
     auto b = servers->GetServer(1);
@@ -98,7 +98,7 @@ TEST_F(ServerListTest, RemoveGivesTheIndexTheItemHad)
     EXPECT_EQ(servers->Count(), 2);
 }
 
-TEST_F(ServerListTest, ClearRemovesEveryItemOnly)
+TEST_F(OpcServerListTest, ClearRemovesEveryItemOnly)
 {
     auto servers = list();
     servers->Clear();
@@ -108,7 +108,7 @@ TEST_F(ServerListTest, ClearRemovesEveryItemOnly)
                                "</opc_da_server_list></opcclient>");
 }
 
-TEST_F(ServerListTest, AddAppendsAnEmptyServerAsLastChild)
+TEST_F(OpcServerListTest, AddAppendsAnEmptyServerAsLastChild)
 {
     auto servers = list("<opcclient><opc_da_server_list><server host=\"a\"/>\n"
                         "</opc_da_server_list></opcclient>");
@@ -120,7 +120,7 @@ TEST_F(ServerListTest, AddAppendsAnEmptyServerAsLastChild)
                                "<server host=\"new\"/></opc_da_server_list></opcclient>");
 }
 
-TEST_F(ServerListTest, InsertCountsEveryChildNode)
+TEST_F(OpcServerListTest, InsertCountsEveryChildNode)
 {
     // Child nodes: 0 text, 1 server a, 2 comment, 3 server b.
     const QByteArray bytes = "<opcclient><opc_da_server_list>\n<server host=\"a\"/><!--c-->"
@@ -154,7 +154,7 @@ TEST_F(ServerListTest, InsertCountsEveryChildNode)
     }
 }
 
-TEST_F(ServerListTest, MissingListIsAddedAsLastChildOfTheRoot)
+TEST_F(OpcServerListTest, MissingListIsAddedAsLastChildOfTheRoot)
 {
     auto servers = list("<opcclient OnlineTimeout=\"5\">\n  <other/>\n</opcclient>\n");
     EXPECT_EQ(servers->Count(), 0);
@@ -162,7 +162,7 @@ TEST_F(ServerListTest, MissingListIsAddedAsLastChildOfTheRoot)
                                "<opc_da_server_list/></opcclient>\n");
 }
 
-TEST_F(ServerListTest, FirstListInDocumentOrderIsTheOneBound)
+TEST_F(OpcServerListTest, FirstListInDocumentOrderIsTheOneBound)
 {
     auto servers = list("<opcclient><opc_da_server_list><server host=\"first\"/>"
                         "</opc_da_server_list><opc_da_server_list><server host=\"second\"/>"
@@ -170,7 +170,7 @@ TEST_F(ServerListTest, FirstListInDocumentOrderIsTheOneBound)
     EXPECT_EQ(hosts(*servers), QStringList({"first"}));
 }
 
-TEST_F(ServerListTest, BindingOfADeletedServerStaysUsableButOutOfTheFile)
+TEST_F(OpcServerListTest, BindingOfADeletedServerStaysUsableButOutOfTheFile)
 {
     auto servers = list();
     auto a = servers->GetServer(0);

@@ -10,7 +10,7 @@ QByteArray inList(const QByteArray &servers)
     return "<opcclient><opc_da_server_list>" + servers + "</opc_da_server_list></opcclient>";
 }
 
-class ServerTest : public TempFolderTest {
+class OpcServerTest : public TempFolderTest {
 protected:
     // The first server of a list holding servers.
     std::shared_ptr<IXMLServerType> server(const QByteArray &servers)
@@ -22,7 +22,7 @@ protected:
     std::shared_ptr<IXMLOpcclientType> FRoot;
 };
 
-TEST_F(ServerTest, ReadsTheAttributesAndAuthInfoAsWritten)
+TEST_F(OpcServerTest, ReadsTheAttributesAndAuthInfoAsWritten)
 {
     auto root = LoadOpcclient(fixturePath(QStringLiteral("sample.conf")));
     auto main = root->GetOpc_da_server_list()->GetServer(0);
@@ -36,7 +36,7 @@ TEST_F(ServerTest, ReadsTheAttributesAndAuthInfoAsWritten)
     EXPECT_EQ(reserve->GetAuthInfo(), QStringLiteral("user & <guest>"));
 }
 
-TEST_F(ServerTest, ReadingAnAbsentAttributeAddsItEmpty)
+TEST_F(OpcServerTest, ReadingAnAbsentAttributeAddsItEmpty)
 {
     auto entry = server("<server catid=\"c\"/>");
     EXPECT_EQ(entry->GetHost(), QString());
@@ -44,7 +44,7 @@ TEST_F(ServerTest, ReadingAnAbsentAttributeAddsItEmpty)
     EXPECT_EQ(saved(*entry), inList("<server catid=\"c\" host=\"\" clsid=\"\"/>"));
 }
 
-TEST_F(ServerTest, AttributeLookupTakesTheFirstMatchOfNameOrLocalName)
+TEST_F(OpcServerTest, AttributeLookupTakesTheFirstMatchOfNameOrLocalName)
 {
     auto entry = server("<server xmlns:x=\"urn:x\" x:host=\"prefixed\" host=\"plain\"/>");
     EXPECT_EQ(entry->GetHost(), QStringLiteral("prefixed"));
@@ -52,7 +52,7 @@ TEST_F(ServerTest, AttributeLookupTakesTheFirstMatchOfNameOrLocalName)
     EXPECT_EQ(saved(*entry), inList("<server xmlns:x=\"urn:x\" x:host=\"set\" host=\"plain\"/>"));
 }
 
-TEST_F(ServerTest, IntegerReads)
+TEST_F(OpcServerTest, IntegerReads)
 {
     struct Case {
         QByteArray enabled; // the attribute as written; empty: absent
@@ -85,7 +85,7 @@ TEST_F(ServerTest, IntegerReads)
     }
 }
 
-TEST_F(ServerTest, ConversionErrorsSayWhatWasWrong)
+TEST_F(OpcServerTest, ConversionErrorsSayWhatWasWrong)
 {
     auto entry = server("<server enabled=\"on\"/>");
     try {
@@ -106,7 +106,7 @@ TEST_F(ServerTest, ConversionErrorsSayWhatWasWrong)
     EXPECT_TRUE(saved(*FRoot).startsWith("<opcclient OnlineTimeout=\"\">"));
 }
 
-TEST_F(ServerTest, AttributeWritesReplaceInPlaceOrAppend)
+TEST_F(OpcServerTest, AttributeWritesReplaceInPlaceOrAppend)
 {
     auto entry = server("<server host=\"old\" other=\"x\"/>");
     entry->SetHost(QStringLiteral("new"));
@@ -121,7 +121,7 @@ TEST_F(ServerTest, AttributeWritesReplaceInPlaceOrAppend)
               "</opc_da_server_list></opcclient>");
 }
 
-TEST_F(ServerTest, EmptyHostStaysPresent)
+TEST_F(OpcServerTest, EmptyHostStaysPresent)
 {
     auto entry = server("<server host=\"a\"/>");
     entry->SetHost(QString());
@@ -129,7 +129,7 @@ TEST_F(ServerTest, EmptyHostStaysPresent)
     EXPECT_EQ(saved(*entry), inList("<server host=\"\"/>"));
 }
 
-TEST_F(ServerTest, TextsAreStoredUnchangedAndEscapedOnlyInTheFile)
+TEST_F(OpcServerTest, TextsAreStoredUnchangedAndEscapedOnlyInTheFile)
 {
     const QString awkward = QStringLiteral("a&b <c> \"d\" 'e' &amp; \t\n Ж 😀");
     auto entry = server("<server/>");
@@ -143,7 +143,7 @@ TEST_F(ServerTest, TextsAreStoredUnchangedAndEscapedOnlyInTheFile)
     EXPECT_EQ(again->GetAuthInfo(), awkward);
 }
 
-TEST_F(ServerTest, TextsXmlCannotHoldAreRefused)
+TEST_F(OpcServerTest, TextsXmlCannotHoldAreRefused)
 {
     auto entry = server("<server host=\"a\"><authInfo>b</authInfo></server>");
     for (const QString &bad :
@@ -154,7 +154,7 @@ TEST_F(ServerTest, TextsXmlCannotHoldAreRefused)
     EXPECT_EQ(saved(*entry), inList("<server host=\"a\"><authInfo>b</authInfo></server>"));
 }
 
-TEST_F(ServerTest, AuthInfoReads)
+TEST_F(OpcServerTest, AuthInfoReads)
 {
     struct Case {
         const char *name;
@@ -191,7 +191,7 @@ TEST_F(ServerTest, AuthInfoReads)
     }
 }
 
-TEST_F(ServerTest, AuthInfoWrites)
+TEST_F(OpcServerTest, AuthInfoWrites)
 {
     struct Case {
         const char *name;
