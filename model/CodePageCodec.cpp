@@ -62,17 +62,18 @@ TCodePageDecoder::TCodePageDecoder(const QByteArray &codePage) : FTables(SingleB
         FDecoder = QStringDecoder(codePage.constData());
 }
 
-void TCodePageDecoder::Decode(QByteArrayView bytes, QString &out)
+qsizetype TCodePageDecoder::RequiredSpace(qsizetype bytes) const
 {
-    if (!FTables) {
-        out.append(FDecoder.decode(bytes));
-        return;
-    }
-    const qsizetype start = out.size();
-    out.resize(start + bytes.size());
-    char16_t *dest = reinterpret_cast<char16_t *>(out.data()) + start;
+    return FTables ? bytes : FDecoder.requiredSpace(bytes);
+}
+
+QChar *TCodePageDecoder::Decode(QByteArrayView bytes, QChar *out)
+{
+    if (!FTables)
+        return FDecoder.appendToBuffer(out, bytes);
     for (qsizetype i = 0; i < bytes.size(); ++i)
-        dest[i] = FTables->ToUnicode[quint8(bytes[i])];
+        out[i] = QChar(FTables->ToUnicode[quint8(bytes[i])]);
+    return out + bytes.size();
 }
 
 TCodePageEncoder::TCodePageEncoder(const QByteArray &codePage)

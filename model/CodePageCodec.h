@@ -17,9 +17,11 @@ struct TSingleByteTables;
 class TCodePageDecoder {
 public:
     explicit TCodePageDecoder(const QByteArray &codePage);
-    // Appends the decoded bytes to out. A multi-byte sequence split between two calls is
-    // joined.
-    void Decode(QByteArrayView bytes, QString &out);
+    // Most characters that Decode can write for the given number of bytes.
+    qsizetype RequiredSpace(qsizetype bytes) const;
+    // Decodes bytes to out and returns the end of what was written. A multi-byte sequence split
+    // between two calls is joined.
+    QChar *Decode(QByteArrayView bytes, QChar *out);
 
 private:
     const TSingleByteTables *FTables = nullptr;

@@ -4,8 +4,8 @@
 #include "model/OPCTagHelper.h"
 
 #include <QLocale>
-#include <QSet>
 #include <map>
+#include <unordered_set>
 
 namespace {
 
@@ -23,6 +23,12 @@ QStringView CutBeforeView(QStringView &text, QStringView delimiter)
     text = text.sliced(at + delimiter.size());
     return before;
 }
+
+// Lets the set of paths already seen be searched with a view, without a copy.
+struct TViewHash {
+    using is_transparent = void;
+    size_t operator()(QStringView text) const { return qHash(text); }
+};
 
 } // namespace
 
@@ -61,18 +67,19 @@ QStringList CollectDevicePaths(const TMapDocument &map, const QCollator &collato
 {
     // Exact repeats are dropped by hashing; each distinct path is collated once, in the order
     // it is first met, so the first of two paths equal under the collator stays.
-    QSet<QString> seen;
+    std::unordered_set<QString, TViewHash, std::equal_to<>> seen;
     std::map<QCollatorSortKey, QString> sorted;
+    QString path, scratch;
     for (int i = 0; i < map.Count(); ++i) {
         const QStringView tag = TagOfLine(map.Line(i));
         if (tag.isEmpty())
             continue;
-        QString path = DevicePathOf(tag);
-        if (path.isEmpty() || seen.contains(path))
+        DevicePathOf(tag, path, scratch);
+        if (path.isEmpty() || seen.find(QStringView(path)) != seen.end())
             continue;
-        seen.insert(path);
-        QCollatorSortKey key = collator.sortKey(path);
-        sorted.try_emplace(std::move(key), std::move(path));
+        const QString distinct(path.constData(), path.size()); // a copy of its own size
+        seen.insert(distinct);
+        sorted.try_emplace(collator.sortKey(distinct), distinct);
     }
     QStringList paths;
     paths.reserve(qsizetype(sorted.size()));

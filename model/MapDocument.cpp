@@ -114,16 +114,30 @@ qsizetype FirstInvalidUtf8(QByteArrayView bytes)
 }
 
 // Splits decoded text into lines as it arrives: CR LF, a lone CR and a lone LF each end a line;
-// a break at the very end starts no further line.
+// a break at the very end starts no further line. The lines are written to the buffer joined by
+// '\n'; text may be decoded straight into the buffer's free tail (Room) and split there in
+// place, since the output never runs ahead of the input.
 class TLineBuilder {
 public:
     TLineBuilder(QString &buffer, std::vector<qsizetype> &starts) : FBuffer(buffer), FStarts(starts)
-    {}
-
-    void Feed(QStringView text)
     {
-        const QChar *p = text.data();
-        const QChar *const end = p + text.size();
+        FBuffer.resize(0);
+    }
+
+    // Room for at least count characters after what has been written.
+    QChar *Room(qsizetype count)
+    {
+        if (FBuffer.size() < FWritten + count)
+            FBuffer.resize(FWritten + count);
+        return FBuffer.data() + FWritten;
+    }
+
+    void Feed(const QChar *text, qsizetype count)
+    {
+        QChar *const out = Room(count);
+        qsizetype written = 0;
+        const QChar *p = text;
+        const QChar *const end = text + count;
         if (p == end)
             return;
         if (FPendingCR && *p == u'\n')
@@ -131,44 +145,49 @@ public:
         FPendingCR = false;
         while (p < end) {
             const QChar *q = p;
-            while (q < end && *q != u'\r' && *q != u'\n')
+            while (q < end && q->unicode() != u'\r' && q->unicode() != u'\n')
                 ++q;
-            if (q > p) {
-                OpenLine();
-                FBuffer.append(p, q - p);
+            if (q > p || FAtLineStart) {
+                if (FAtLineStart)
+                    FStarts.push_back(FWritten + written);
+                FAtLineStart = false;
+                if (out + written != p)
+                    memmove(out + written, p, size_t(q - p) * sizeof(QChar));
+                written += q - p;
             }
             if (q == end)
                 break;
-            OpenLine(); // a break right after a break ends an empty line
+            const bool carriageReturn = *q == u'\r'; // read before the output overwrites it
+            out[written++] = u'\n';                  // dropped again if no line follows
             FAtLineStart = true;
             p = q + 1;
-            if (*q == u'\r') {
+            if (carriageReturn) {
                 if (p == end)
                     FPendingCR = true;
                 else if (*p == u'\n')
                     ++p;
             }
         }
+        FWritten += written;
+    }
+
+    void Finish()
+    {
+        if (!FStarts.empty() && FAtLineStart)
+            --FWritten; // the break after the last line
+        FBuffer.resize(FWritten);
     }
 
 private:
-    void OpenLine()
-    {
-        if (!FAtLineStart)
-            return;
-        if (!FStarts.empty())
-            FBuffer.append(u'\n');
-        FStarts.push_back(FBuffer.size());
-        FAtLineStart = false;
-    }
-
     QString &FBuffer;
     std::vector<qsizetype> &FStarts;
+    qsizetype FWritten = 0;
     bool FAtLineStart = true;
     bool FPendingCR = false;
 };
 
-// Reads the bytes after the byte-order mark in chunks, decodes them and feeds the lines.
+// Reads the bytes after the byte-order mark in chunks, decodes each straight into the
+// document's buffer and splits it there.
 class TMapReader {
 public:
     TMapReader(QFile &file, const QString &fileName, TLineBuilder &lines)
@@ -178,13 +197,12 @@ public:
     void ReadUtf8(QByteArray pending, qsizetype offset)
     {
         QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-        QString chunk;
         for (;;) {
             const bool atEnd = !ReadMore(pending);
             const qsizetype complete = atEnd ? pending.size() : CompleteUtf8Prefix(pending);
             const QByteArrayView bytes = QByteArrayView(pending).first(complete);
-            chunk.resize(decoder.requiredSpace(bytes.size()));
-            const QChar *end = decoder.appendToBuffer(chunk.data(), bytes);
+            QChar *room = FLines.Room(decoder.requiredSpace(bytes.size()));
+            const QChar *end = decoder.appendToBuffer(room, bytes);
             if (decoder.hasError()) {
                 const qsizetype bad = FirstInvalidUtf8(bytes);
                 throw EEncodingError(
@@ -193,7 +211,7 @@ public:
                         .arg(FullPath(FFileName))
                         .arg(offset + std::max<qsizetype>(bad, 0)));
             }
-            FLines.Feed(QStringView(chunk.constData(), end - chunk.constData()));
+            FLines.Feed(room, end - room);
             offset += complete;
             pending.remove(0, complete);
             if (atEnd)
@@ -204,13 +222,12 @@ public:
     void ReadUtf16(QByteArray pending, QStringDecoder::Encoding encoding)
     {
         QStringDecoder decoder(encoding);
-        QString chunk;
         for (;;) {
             const bool atEnd = !ReadMore(pending);
-            chunk.resize(decoder.requiredSpace(pending.size()));
-            const QChar *end = decoder.appendToBuffer(chunk.data(), pending);
-            FLines.Feed(QStringView(chunk.constData(), end - chunk.constData()));
-            pending.clear();
+            QChar *room = FLines.Room(decoder.requiredSpace(pending.size()));
+            const QChar *end = decoder.appendToBuffer(room, pending);
+            FLines.Feed(room, end - room);
+            pending.resize(0);
             if (atEnd)
                 return;
         }
@@ -219,13 +236,12 @@ public:
     void ReadCodePage(QByteArray pending, const QByteArray &codePage)
     {
         TCodePageDecoder decoder(codePage);
-        QString chunk;
         for (;;) {
             const bool atEnd = !ReadMore(pending);
-            chunk.resize(0);
-            decoder.Decode(pending, chunk);
-            FLines.Feed(chunk);
-            pending.clear();
+            QChar *room = FLines.Room(decoder.RequiredSpace(pending.size()));
+            const QChar *end = decoder.Decode(pending, room);
+            FLines.Feed(room, end - room);
+            pending.resize(0);
             if (atEnd)
                 return;
         }
@@ -248,6 +264,23 @@ private:
     const QString &FFileName;
     TLineBuilder &FLines;
 };
+
+// Copies text to out with every '\n' turned into CR LF; returns the end of what was written.
+// out has room for text.size() characters plus one per '\n'.
+QChar *ExpandBreaks(QStringView text, QChar *out)
+{
+    for (;;) {
+        const qsizetype at = text.indexOf(u'\n');
+        const qsizetype run = at < 0 ? text.size() : at;
+        memcpy(out, text.data(), size_t(run) * sizeof(QChar));
+        out += run;
+        if (at < 0)
+            return out;
+        *out++ = u'\r';
+        *out++ = u'\n';
+        text = text.sliced(at + 1);
+    }
+}
 
 } // namespace
 
@@ -295,6 +328,7 @@ void TMapDocument::LoadFromFile(const QString &FileName)
         reader.ReadCodePage(head, FCodePage);
         break;
     }
+    lines.Finish();
 
     FBuffer = std::move(buffer);
     FStarts = std::move(starts);
@@ -306,12 +340,7 @@ QString TMapDocument::Text() const
     if (FStarts.empty())
         return QString();
     QString text(FBuffer.size() + Count() + 1, Qt::Uninitialized);
-    QChar *out = text.data();
-    for (QChar c : FBuffer) {
-        if (c == u'\n')
-            *out++ = u'\r';
-        *out++ = c;
-    }
+    QChar *out = ExpandBreaks(FBuffer, text.data());
     *out++ = u'\r';
     *out++ = u'\n';
     return text;
@@ -321,9 +350,9 @@ void TMapDocument::SetText(const QString &text)
 {
     QString buffer;
     std::vector<qsizetype> starts;
-    buffer.reserve(text.size());
     TLineBuilder lines(buffer, starts);
-    lines.Feed(text);
+    lines.Feed(text.constData(), text.size());
+    lines.Finish();
     FBuffer = std::move(buffer);
     FStarts = std::move(starts);
 }
@@ -365,19 +394,22 @@ void TMapDocument::SaveToFile(const QString &FileName) const
         qsizetype to = std::min(total, from + ChunkChars);
         if (to < total && FBuffer[to - 1].isHighSurrogate())
             ++to; // keep a surrogate pair in one slice
-        text.resize(0);
-        for (QChar c : QStringView(FBuffer).sliced(from, to - from)) {
-            if (c == u'\n')
-                text.append(u'\r');
-            text.append(c);
+        const QStringView slice = QStringView(FBuffer).sliced(from, to - from);
+        text.resize(2 * slice.size() + 2);
+        QChar *end = ExpandBreaks(slice, text.data());
+        if (to == total) {
+            *end++ = u'\r';
+            *end++ = u'\n';
         }
-        if (to == total)
-            text.append(u"\r\n");
-        bytes.resize(0);
-        if (unicode)
-            bytes = unicode->encode(text);
-        else
-            codePage->Encode(text, bytes);
+        const QStringView expanded(text.constData(), end - text.constData());
+        if (unicode) {
+            bytes.resize(unicode->requiredSpace(expanded.size()));
+            char *written = unicode->appendToBuffer(bytes.data(), expanded);
+            bytes.resize(written - bytes.constData());
+        } else {
+            bytes.resize(0);
+            codePage->Encode(expanded, bytes);
+        }
         write(bytes);
         from = to == total ? total + 1 : to;
     }
@@ -409,30 +441,71 @@ void TMapDocument::ReplaceAll(const QString &oldPattern, const QString &newPatte
         return;
 
     // Neither pattern holds a line break, so no occurrence spans two lines and the lines stay
-    // the same lines: replace in the joined buffer and shift each line start by the growth of
-    // the occurrences before it.
+    // the same lines: replace inside the joined buffer and move each line start by the growth
+    // of the occurrences before it.
     const QStringMatcher matcher(oldPattern);
-    qsizetype at = matcher.indexIn(FBuffer, 0);
-    if (at < 0)
+    std::vector<qsizetype> found;
+    for (qsizetype at = matcher.indexIn(FBuffer, 0); at >= 0;
+         at = matcher.indexIn(FBuffer, at + oldPattern.size()))
+        found.push_back(at);
+    if (found.empty())
         return;
-    const qsizetype growth = newPattern.size() - oldPattern.size();
-    QString buffer;
-    buffer.reserve(growth > 0 ? FBuffer.size() + FBuffer.size() / 8 : FBuffer.size());
-    size_t line = 0;
-    qsizetype shift = 0, from = 0;
-    while (at >= 0) {
-        for (; line < FStarts.size() && FStarts[line] <= at; ++line)
-            FStarts[line] += shift;
-        buffer.append(QStringView(FBuffer).sliced(from, at - from));
-        buffer.append(newPattern);
-        shift += growth;
-        from = at + oldPattern.size();
-        at = matcher.indexIn(FBuffer, from);
+
+    const qsizetype oldSize = oldPattern.size(), newSize = newPattern.size();
+    const qsizetype growth = newSize - oldSize;
+    const qsizetype size = FBuffer.size();
+    const qsizetype resultSize = size + growth * qsizetype(found.size());
+    const auto copy = [](QChar *to, const QChar *from, qsizetype count) {
+        memmove(to, from, size_t(count) * sizeof(QChar));
+    };
+    if (growth <= 0) {
+        // Shrinking or equal: move forward in place, the output never passes the input.
+        QChar *data = FBuffer.data();
+        qsizetype read = 0, write = 0;
+        for (qsizetype at : found) {
+            copy(data + write, data + read, at - read);
+            write += at - read;
+            copy(data + write, newPattern.constData(), newSize);
+            write += newSize;
+            read = at + oldSize;
+        }
+        copy(data + write, data + read, size - read);
+        FBuffer.resize(resultSize);
+    } else if (FBuffer.capacity() >= resultSize) {
+        // Growing within the room the buffer has: move backward from the end.
+        FBuffer.resize(resultSize);
+        QChar *data = FBuffer.data();
+        qsizetype read = size, write = resultSize;
+        for (auto it = found.rbegin(); it != found.rend(); ++it) {
+            const qsizetype tail = read - (*it + oldSize);
+            write -= tail;
+            copy(data + write, data + *it + oldSize, tail);
+            write -= newSize;
+            copy(data + write, newPattern.constData(), newSize);
+            read = *it;
+        }
+    } else {
+        QString buffer(resultSize, Qt::Uninitialized);
+        QChar *out = buffer.data();
+        qsizetype read = 0;
+        for (qsizetype at : found) {
+            copy(out, FBuffer.constData() + read, at - read);
+            out += at - read;
+            copy(out, newPattern.constData(), newSize);
+            out += newSize;
+            read = at + oldSize;
+        }
+        copy(out, FBuffer.constData() + read, size - read);
+        FBuffer = std::move(buffer);
     }
-    for (; line < FStarts.size(); ++line)
-        FStarts[line] += shift;
-    buffer.append(QStringView(FBuffer).sliced(from));
-    FBuffer = std::move(buffer);
+
+    qsizetype shift = 0;
+    auto next = found.begin();
+    for (qsizetype &start : FStarts) {
+        for (; next != found.end() && *next < start; ++next)
+            shift += growth;
+        start += shift;
+    }
 }
 
 TMapEncoding TMapDocument::Encoding() const

@@ -135,17 +135,24 @@ int TOPCTagHelper::ChannelNumber() const
 
 QString DevicePathOf(QStringView tag)
 {
+    QString path, scratch;
+    DevicePathOf(tag, path, scratch);
+    return path;
+}
+
+void DevicePathOf(QStringView tag, QString &path, QString &scratch)
+{
+    path.resize(0);
     // Work on the tag with its server identity collapsed, as Init does.
-    QString collapsedStore;
     QStringView text = tag;
     if (const qsizetype open = tag.indexOf(u'{'); open >= 0) {
         const qsizetype close = tag.indexOf(u'}', open + 1);
-        collapsedStore.reserve(tag.size());
-        collapsedStore.append(tag.first(open));
-        collapsedStore.append(ServerIdPlaceholder);
+        scratch.resize(0);
+        scratch.append(tag.first(open));
+        scratch.append(ServerIdPlaceholder);
         if (close >= 0)
-            collapsedStore.append(tag.sliced(close + 1));
-        text = collapsedStore;
+            scratch.append(tag.sliced(close + 1));
+        text = scratch;
     }
 
     // Positions of the separators: the first ".", the "." of the first "]." after it, then every
@@ -153,10 +160,10 @@ QString DevicePathOf(QStringView tag)
     QVarLengthArray<qsizetype, 16> separators;
     const qsizetype firstDot = text.indexOf(u'.');
     if (firstDot < 0 || firstDot + 1 == text.size())
-        return QString();
+        return;
     const qsizetype serverEnd = text.indexOf(u"].", firstDot + 1);
     if (serverEnd < 0 || serverEnd + 2 == text.size())
-        return QString();
+        return;
     separators.append(firstDot);
     separators.append(serverEnd + 1);
     for (qsizetype i = serverEnd + 2; i < text.size(); ++i)
@@ -172,8 +179,8 @@ QString DevicePathOf(QStringView tag)
         if (text.sliced(begin, separators[k] - begin) == u"System")
             --k;
     }
-    QString path = text.first(separators[k]).toString();
+    path.append(text.first(separators[k]));
+    QChar *out = path.data();
     for (qsizetype s = 0; s < k; ++s)
-        path[separators[s]] = u'~';
-    return path;
+        out[separators[s]] = u'~';
 }

@@ -52,3 +52,5 @@ public:
 // Same result as TOPCTagHelper::Init(tag) followed by GetDeviceConc2(), without building the
 // elements: the scan of a whole map calls this once per tag.
 QString DevicePathOf(QStringView tag);
+// The same into path, reusing its storage and that of scratch across calls.
+void DevicePathOf(QStringView tag, QString &path, QString &scratch);

@@ -265,6 +265,7 @@ TEST(MapDocumentText, ReplaceAllMatchesReplaceEachOnTheWholeText)
         {"DA.[s1{x}].D1.", "DA.[s2{x}].D1."},
         {"aa", "b"},
         {"a", "aa"},
+        {"D", "DDDDDDDDDDDDDDDD"},
         {"D1", ""},
         {".", "_"},
         {"", "x"},
