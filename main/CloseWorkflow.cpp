@@ -7,6 +7,8 @@
 #include <QFileInfo>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <system_error>
 
 namespace {
@@ -72,31 +74,34 @@ void RunClose(TEditingState &state, IWindowOps &window, const std::function<QDat
         return;
 
     // 3. The edits belong to the files the last load read, whatever the path box says now.
-    const QString mapPath = state.FLoadedMapPath;
-    const QString configPath = state.FLoadedOPCFileName;
+    // Before any load has read them, the box and the configuration path are all there is.
+    const QString mapPath =
+        state.FLoadedMapPath.isEmpty() ? window.MapPath() : state.FLoadedMapPath;
+    const QString configPath =
+        state.FLoadedOPCFileName.isEmpty() ? state.FOPCFileName : state.FLoadedOPCFileName;
     const QString backupFolder = BackupFolderFor(mapPath);
+    const bool saveMap = state.FMAPChanged;
+    const bool saveConfig = state.FOPCChanged && state.OPCCL;
 
     // 4.
     MakeBackupFolder(backupFolder);
 
     // 5, 6. Every copy is made before the first save, so that a failed copy saves nothing.
-    std::optional<TBackup> mapBackup, configBackup;
-    if (state.FMAPChanged) {
-        mapBackup = PlanBackup(mapPath, backupFolder, QStringLiteral("map_zobrit"), clock);
-        if (mapBackup)
-            MakeBackup(*mapBackup);
+    if (saveMap) {
+        if (const auto backup =
+                PlanBackup(mapPath, backupFolder, QStringLiteral("map_zobrit"), clock))
+            MakeBackup(*backup);
     }
-    if (state.FOPCChanged) {
-        configBackup =
-            PlanBackup(configPath, backupFolder, QStringLiteral("opcclient_zobrit"), clock);
-        if (configBackup)
-            MakeBackup(*configBackup);
+    if (saveConfig) {
+        if (const auto backup =
+                PlanBackup(configPath, backupFolder, QStringLiteral("opcclient_zobrit"), clock))
+            MakeBackup(*backup);
     }
 
     // Both saves replace their file only when everything was written.
-    if (state.FMAPChanged)
+    if (saveMap)
         state.slMap.SaveToFile(mapPath);
-    if (state.FOPCChanged && state.OPCCL) {
+    if (saveConfig) {
         state.OPCCL->OwnerDocument()->SaveToFile(configPath);
         state.OPCCL.reset();
     }
