@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <libxml/parser.h>
+#include <limits>
 
 namespace {
 
@@ -82,6 +83,9 @@ std::shared_ptr<TXMLDocument> ParseXMLFile(const QString &FileName)
             QStringLiteral("Cannot read file \"%1\". %2").arg(FileName, file.errorString()), 0,
             {}));
     file.close();
+    if (source.size() > std::numeric_limits<int>::max())
+        throw EXMLParseError(FormatParseError(
+            QStringLiteral("The file \"%1\" is too large to be read").arg(FileName), 0, {}));
 
     TParserContext context;
     if (!context.Ptr)

@@ -57,7 +57,7 @@ TEST_F(OpcclientLoadTest, ParseErrorQuotesFortyCharactersOfTheLineInTheFileEncod
     }
 }
 
-TEST_F(OpcclientLoadTest, MissingFileIsAParseErrorNamingTheFile)
+TEST_F(OpcclientLoadTest, MissingOrUnreadableFileIsAParseErrorNamingTheFile)
 {
     const QString file = path(QStringLiteral("absent.conf"));
     try {
@@ -67,6 +67,15 @@ TEST_F(OpcclientLoadTest, MissingFileIsAParseErrorNamingTheFile)
         EXPECT_EQ(error.Message(), QStringLiteral("Cannot open file \"%1\". No such file or "
                                                   "directory\r\nLine: 0\r\n")
                                        .arg(file));
+    }
+    const QString folder = path(QString());
+    try {
+        LoadOpcclient(folder);
+        FAIL() << "no error";
+    } catch (const EXMLParseError &error) {
+        EXPECT_TRUE(
+            error.Message().startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(folder)));
+        EXPECT_TRUE(error.Message().endsWith(QStringLiteral("\r\nLine: 0\r\n")));
     }
 }
 
