@@ -34,6 +34,9 @@ struct TViewHash {
 
 QStringView TagOfLine(QStringView line)
 {
+    // Most lines of a map carry no tag at all: one search tells.
+    if (!line.contains(u"Tag"))
+        return QStringView();
     QStringView rest = line;
     QStringView tag;
     if (rest.contains(u"<Tag")) {

@@ -53,6 +53,7 @@ TEST(AnsiCodePage, FollowsTheLanguageOfTheLocale)
     }
 }
 
+#ifndef _WIN32
 class ScopedEnvironment {
 public:
     ScopedEnvironment(const char *name, const char *value) : FName(name)
@@ -74,7 +75,6 @@ private:
     std::optional<std::string> FOld;
 };
 
-#ifndef _WIN32
 TEST(AnsiCodePage, ReadFromTheEnvironmentLcAllFirst)
 {
     ScopedEnvironment lang("LANG", "de_DE.UTF-8");
