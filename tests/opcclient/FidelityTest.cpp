@@ -70,6 +70,27 @@ TEST_F(OpcclientFidelityTest, OneSetHostChangesOnlyThatValueInTheFileEncoding)
     }
 }
 
+TEST_F(OpcclientFidelityTest, CharactersOutsideTheCodePageAreWrittenAsReferences)
+{
+    const QString file = copyFixture(QStringLiteral("cp1251.conf"));
+    auto root = LoadOpcclient(file);
+    auto server = root->GetOpc_da_server_list()->GetServer(1);
+    server->SetHost(QStringLiteral("узел-日本"));
+    server->SetAuthInfo(QStringLiteral("€ 😀"));
+    root->OwnerDocument()->SaveToFile(file);
+
+    QStringEncoder toCp1251("windows-1251");
+    QByteArray expected = readBytes(fixturePath(QStringLiteral("cp1251.conf")));
+    expected.replace(QByteArray(toCp1251.encode(QStringLiteral("host=\"резерв\""))),
+                     QByteArray(toCp1251.encode(QStringLiteral("host=\"узел-&#26085;&#26412;\""))));
+    expected.replace(QByteArray(toCp1251.encode(QStringLiteral("<authInfo>ДВИЛ<"))),
+                     QByteArray(toCp1251.encode(QStringLiteral("<authInfo>€ &#128512;<"))));
+    EXPECT_EQ(readBytes(file), expected);
+    auto reloaded = LoadOpcclient(file)->GetOpc_da_server_list()->GetServer(1);
+    EXPECT_EQ(reloaded->GetHost(), QStringLiteral("узел-日本"));
+    EXPECT_EQ(reloaded->GetAuthInfo(), QStringLiteral("€ 😀"));
+}
+
 TEST_F(OpcclientFidelityTest, EditsOfTheEditorKeepEverythingElse)
 {
     const QString file = copyFixture(QStringLiteral("sample-crlf.conf"));
