@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <spawn.h>
@@ -21,10 +22,44 @@ extern char **environ;
 
 namespace bench {
 
-double Now()
+namespace {
+
+TTime Now()
 {
     using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    return {duration<double>(steady_clock::now().time_since_epoch()).count(),
+            double(cpu.tv_sec) + double(cpu.tv_nsec) * 1e-9};
+}
+
+double Seconds(const timeval &t)
+{
+    return double(t.tv_sec) + double(t.tv_usec) * 1e-6;
+}
+
+} // namespace
+
+TStopwatch::TStopwatch() : FStart(Now()) {}
+
+TTime TStopwatch::Elapsed() const
+{
+    TTime now = Now();
+    return {now.Wall - FStart.Wall, now.Cpu - FStart.Cpu};
+}
+
+void TBest::Add(TTime t)
+{
+    Time.Wall = std::min(Time.Wall, t.Wall);
+    Time.Cpu = std::min(Time.Cpu, t.Cpu);
+}
+
+std::string TimeLines(const std::string &key, TTime t)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "%s=%.6f\n%s.cpu=%.6f\n", key.c_str(), t.Wall, key.c_str(),
+                  t.Cpu);
+    return text;
 }
 
 TChildRun RunChild(const std::vector<std::string> &argv)
@@ -42,6 +77,7 @@ TChildRun RunChild(const std::vector<std::string> &argv)
         args.push_back(const_cast<char *>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid = 0;
+    TStopwatch watch;
     int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
@@ -65,6 +101,7 @@ TChildRun RunChild(const std::vector<std::string> &argv)
     }
     run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.PeakKb = usage.ru_maxrss;
+    run.Time = {watch.Elapsed().Wall, Seconds(usage.ru_utime) + Seconds(usage.ru_stime)};
     return run;
 }
 
@@ -75,15 +112,16 @@ void Shell(const std::string &command)
         throw std::runtime_error("command failed: " + command);
 }
 
-double BestShellSeconds(const std::string &command, int repeat)
+TTime BestShellTime(const std::string &command, int repeat)
 {
-    double best = 1e30;
+    TBest best;
     for (int i = 0; i < repeat; ++i) {
-        double start = Now();
-        Shell(command);
-        best = std::min(best, Now() - start);
+        TChildRun run = RunChild({"/bin/sh", "-c", command});
+        if (run.ExitCode != 0)
+            throw std::runtime_error("command failed: " + command);
+        best.Add(run.Time);
     }
-    return best;
+    return best.Time;
 }
 
 std::string ShellQuote(const std::string &text)
@@ -166,6 +204,11 @@ double NumberValue(const std::map<std::string, std::string> &values, const std::
     return std::stod(Value(values, key));
 }
 
+TTime TimeValue(const std::map<std::string, std::string> &values, const std::string &key)
+{
+    return {NumberValue(values, key), NumberValue(values, key + ".cpu")};
+}
+
 std::string MapBytes(const std::string &mapPath, const QString &text)
 {
     std::ifstream in(mapPath, std::ios::binary);
@@ -183,30 +226,35 @@ std::string MapBytes(const std::string &mapPath, const QString &text)
 
 void PrintTable(const std::vector<TRow> &rows, long long referenceBytes)
 {
-    std::printf("%-44s %9s  %-16s %9s %8s %7s %9s %8s %7s\n", "operation", "ours ms", "peer",
-                "peer ms", "ratio", "target", "peak MiB", "x size", "target");
+    std::printf("%-40s %8s %8s  %-12s %8s %8s %7s %7s %8s %8s %6s %8s\n", "operation", "ours ms",
+                "cpu ms", "peer", "peer ms", "cpu ms", "ratio", "cpu", "target", "peak MiB",
+                "x size", "target");
     for (const TRow &row : rows) {
-        char peerMs[32] = "", ratio[32] = "", target[32] = "", peak[32] = "", times[32] = "",
-             memTarget[32] = "";
-        if (row.PeerSeconds > 0) {
-            std::snprintf(peerMs, sizeof peerMs, "%.1f", row.PeerSeconds * 1000);
-            double r = row.Seconds / row.PeerSeconds;
+        char peerMs[32] = "", peerCpu[32] = "", ratio[32] = "", cpuRatio[32] = "", target[32] = "",
+             peak[32] = "", times[32] = "", memTarget[32] = "";
+        if (row.PeerTime.Wall > 0) {
+            std::snprintf(peerMs, sizeof peerMs, "%.1f", row.PeerTime.Wall * 1000);
+            std::snprintf(peerCpu, sizeof peerCpu, "%.1f", row.PeerTime.Cpu * 1000);
+            const double r = row.Ours.Wall / row.PeerTime.Wall;
             std::snprintf(ratio, sizeof ratio, "%.2fx", r);
+            if (row.PeerTime.Cpu > 0)
+                std::snprintf(cpuRatio, sizeof cpuRatio, "%.2fx", row.Ours.Cpu / row.PeerTime.Cpu);
             if (row.Target > 0)
                 std::snprintf(target, sizeof target, "%s%gx", r <= row.Target ? "<=" : "MISS>",
                               row.Target);
         }
         if (row.PeakKb > 0) {
-            double peakBytes = double(row.PeakKb) * 1024;
+            const double peakBytes = double(row.PeakKb) * 1024;
             std::snprintf(peak, sizeof peak, "%.1f", peakBytes / (1024 * 1024));
-            double multiple = peakBytes / double(referenceBytes);
+            const double multiple = peakBytes / double(referenceBytes);
             std::snprintf(times, sizeof times, "%.2fx", multiple);
             if (row.MemoryTarget > 0)
                 std::snprintf(memTarget, sizeof memTarget, "%s%gx",
                               multiple <= row.MemoryTarget ? "<=" : "MISS>", row.MemoryTarget);
         }
-        std::printf("%-44s %9.1f  %-16s %9s %8s %7s %9s %8s %7s\n", row.Operation.c_str(),
-                    row.Seconds * 1000, row.Peer.c_str(), peerMs, ratio, target, peak, times,
+        std::printf("%-40s %8.1f %8.1f  %-12s %8s %8s %7s %7s %8s %8s %6s %8s\n",
+                    row.Operation.c_str(), row.Ours.Wall * 1000, row.Ours.Cpu * 1000,
+                    row.Peer.c_str(), peerMs, peerCpu, ratio, cpuRatio, target, peak, times,
                     memTarget);
     }
 }

@@ -11,22 +11,46 @@
 
 namespace bench {
 
-// Wall-clock seconds from an arbitrary start.
-double Now();
+// Wall-clock and processor seconds. On a machine shared with other work the processor time
+// stays close to what the operation costs, while the wall-clock time grows with the load.
+struct TTime {
+    double Wall = 0;
+    double Cpu = 0;
+};
+
+// Measures this process from its construction.
+class TStopwatch {
+public:
+    TStopwatch();
+    TTime Elapsed() const;
+
+private:
+    TTime FStart;
+};
+
+// The best wall-clock and the best processor time of several runs, each kept on its own.
+struct TBest {
+    TTime Time{1e30, 1e30};
+    void Add(TTime t);
+};
+
+// "key=wall" and "key.cpu=cpu" lines, as a child reports a time.
+std::string TimeLines(const std::string &key, TTime t);
 
 struct TChildRun {
     int ExitCode = -1;  // -1 when the child died of a signal
     std::string Output; // its standard output
     long PeakKb = 0;    // the child's own ru_maxrss
+    TTime Time;         // wall-clock, and the processor time of the child and its children
 };
 
 // Runs argv[0] (a path) with the arguments, collecting its standard output; its standard error
 // passes through. The peak memory is the child's alone, as wait4() reports it.
 TChildRun RunChild(const std::vector<std::string> &argv);
 
-// Runs a /bin/sh command line `repeat` times and returns the wall time of the fastest run.
-// Throws when the command fails.
-double BestShellSeconds(const std::string &command, int repeat);
+// Runs a /bin/sh command line `repeat` times and returns its best times. Throws when the
+// command fails.
+TTime BestShellTime(const std::string &command, int repeat);
 // Runs a /bin/sh command line once; throws when it fails.
 void Shell(const std::string &command);
 
@@ -47,6 +71,8 @@ std::map<std::string, std::string> ReadKeyValues(const std::string &text);
 // The value of a key of a child's output or of names.txt; throws when missing.
 std::string Value(const std::map<std::string, std::string> &values, const std::string &key);
 double NumberValue(const std::map<std::string, std::string> &values, const std::string &key);
+// The time a child reported with TimeLines.
+TTime TimeValue(const std::map<std::string, std::string> &values, const std::string &key);
 
 // The bytes of the text as the map file holds it: UTF-8 for a file with the UTF-8 mark, else
 // the ANSI code page the map document reads such files in.
@@ -55,15 +81,16 @@ std::string MapBytes(const std::string &mapPath, const QString &text);
 // One line of the result table. A peer, target or memory figure of 0 is left blank.
 struct TRow {
     std::string Operation;
-    double Seconds = 0;
+    TTime Ours;
     std::string Peer;
-    double PeerSeconds = 0;
-    double Target = 0; // ratio to the peer
+    TTime PeerTime;
+    double Target = 0; // ratio of wall-clock times
     long PeakKb = 0;
     double MemoryTarget = 0; // multiple of the reference size
 };
 
-// Prints the table; memory is shown as a multiple of referenceBytes.
+// Prints the table; memory is shown as a multiple of referenceBytes. A target is judged on the
+// wall-clock ratio; the processor-time ratio is printed beside it.
 void PrintTable(const std::vector<TRow> &rows, long long referenceBytes);
 
 } // namespace bench

@@ -39,15 +39,16 @@ QString Q(const char *utf8)
 // Loads as the load button does: the document, the tag scan and the tree; prints each stage.
 void Load(TMapDocument &map, TDeviceTree &tree, const QString &file)
 {
-    double start = Now();
+    TStopwatch total, stage;
     map.LoadFromFile(file);
-    double read = Now();
+    std::printf("%s", TimeLines("load.file", stage.Elapsed()).c_str());
+    stage = TStopwatch();
     QStringList paths = CollectDevicePaths(map);
-    double scanned = Now();
+    std::printf("%s", TimeLines("load.scan", stage.Elapsed()).c_str());
+    stage = TStopwatch();
     BuildDeviceTree(tree, paths);
-    double built = Now();
-    std::printf("load.file=%.6f\nload.scan=%.6f\nload.tree=%.6f\nload.total=%.6f\n", read - start,
-                scanned - read, built - scanned, built - start);
+    std::printf("%s", TimeLines("load.tree", stage.Elapsed()).c_str());
+    std::printf("%s", TimeLines("load.total", total.Elapsed()).c_str());
     std::printf("lines=%d\npaths=%lld\nnodes=%d\n", map.Count(), (long long)paths.size(),
                 tree.Count());
 }
@@ -69,32 +70,32 @@ int RunChildMode(int argc, char **argv)
             return 2;
         const QString oldText = Q(argv[2]), newText = Q(argv[3]);
         const int repeat = std::atoi(argv[4]);
-        double best = 1e30;
+        TBest best;
         // Alternate directions so that every run replaces the same references.
         for (int i = 0; i < repeat; ++i) {
             const QString &from = i % 2 ? newText : oldText;
             const QString &to = i % 2 ? oldText : newText;
-            double start = Now();
+            TStopwatch watch;
             if (mode == "replace")
                 map.ReplaceAll(from, to);
             else
                 map.SetText(ReplaceEach(map.Text(), {from}, {to}));
-            best = std::min(best, Now() - start);
+            best.Add(watch.Elapsed());
         }
-        std::printf("best=%.6f\n", best);
+        std::printf("%s", TimeLines("best", best.Time).c_str());
         return 0;
     }
     if (mode == "save") {
         if (argc < 4)
             return 2;
         const int repeat = std::atoi(argv[3]);
-        double best = 1e30;
+        TBest best;
         for (int i = 0; i < repeat; ++i) {
-            double start = Now();
+            TStopwatch watch;
             map.SaveToFile(Q(argv[2]));
-            best = std::min(best, Now() - start);
+            best.Add(watch.Elapsed());
         }
-        std::printf("best=%.6f\n", best);
+        std::printf("%s", TimeLines("best", best.Time).c_str());
         return 0;
     }
     if (mode == "verify") {
@@ -133,10 +134,10 @@ struct TDriver {
 
     // The best time of the operation `mode`, with the other arguments.
     TRow Measure(const std::string &name, std::vector<std::string> args, const std::string &peer,
-                 double peerSeconds, double target)
+                 TTime peerTime, double target)
     {
         auto values = Child(std::move(args));
-        TRow row{name, NumberValue(values, "best"), peer, peerSeconds, target};
+        TRow row{name, TimeValue(values, "best"), peer, peerTime, target};
         row.PeakKb = std::stol(values["peak"]);
         return row;
     }
@@ -166,9 +167,9 @@ struct TDriver {
 
         // Peers, in the C locale (their fastest).
         // grep stops at the first match when its output is /dev/null, so it writes to a file.
-        const double grep = BestShellSeconds("LC_ALL=C grep -c Tag " + qMap + " > " +
-                                                 ShellQuote((temp / "grep.out").string()),
-                                             Repeat);
+        const TTime grep = BestShellTime("LC_ALL=C grep -c Tag " + qMap + " > " +
+                                             ShellQuote((temp / "grep.out").string()),
+                                         Repeat);
         const std::string sedDevice =
             "LC_ALL=C sed " +
             ShellQuote(SedSubstitute(MapBytes(Map, deviceOld), MapBytes(Map, deviceNew))) + " " +
@@ -177,43 +178,45 @@ struct TDriver {
             "LC_ALL=C sed " +
             ShellQuote(SedSubstitute(MapBytes(Map, serverOld), MapBytes(Map, serverNew))) + " " +
             qMap;
-        const double sedDeviceSeconds = BestShellSeconds(sedDevice + " > /dev/null", Repeat);
-        const double sedServerSeconds = BestShellSeconds(sedServer + " > /dev/null", Repeat);
+        const TTime sedDeviceTime = BestShellTime(sedDevice + " > /dev/null", Repeat);
+        const TTime sedServerTime = BestShellTime(sedServer + " > /dev/null", Repeat);
         const std::string copy = (temp / "copy.conf").string();
-        const double cp = BestShellSeconds("cp " + qMap + " " + ShellQuote(copy), Repeat);
+        const TTime cp = BestShellTime("cp " + qMap + " " + ShellQuote(copy), Repeat);
 
         const long baselineKb = std::stol(Child({"idle", Map})["peak"]);
 
         // Load: a fresh process per run.
-        TRow load{"load (LoadFromFile+scan+tree)", 1e30, "grep -c Tag", grep, 10};
-        load.MemoryTarget = 3;
-        double file = 1e30, scan = 1e30, build = 1e30;
+        TBest total, file, scan, build;
+        long loadPeakKb = 0;
         std::map<std::string, std::string> counts;
         for (int i = 0; i < Repeat; ++i) {
             counts = Child({"load", Map});
-            load.Seconds = std::min(load.Seconds, NumberValue(counts, "load.total"));
-            file = std::min(file, NumberValue(counts, "load.file"));
-            scan = std::min(scan, NumberValue(counts, "load.scan"));
-            build = std::min(build, NumberValue(counts, "load.tree"));
-            load.PeakKb = std::max(load.PeakKb, std::stol(counts["peak"]));
+            total.Add(TimeValue(counts, "load.total"));
+            file.Add(TimeValue(counts, "load.file"));
+            scan.Add(TimeValue(counts, "load.scan"));
+            build.Add(TimeValue(counts, "load.tree"));
+            loadPeakKb = std::max(loadPeakKb, std::stol(counts["peak"]));
         }
+        TRow load{"load (LoadFromFile+scan+tree)", total.Time, "grep -c Tag", grep, 10};
+        load.PeakKb = loadPeakKb;
+        load.MemoryTarget = 3;
         const std::string n = std::to_string(Repeat);
         const QByteArray oldUtf8 = deviceOld.toUtf8(), newUtf8 = deviceNew.toUtf8();
         const QByteArray serverOldUtf8 = serverOld.toUtf8(), serverNewUtf8 = serverNew.toUtf8();
         std::vector<TRow> rows = {
             load,
-            {"  LoadFromFile", file, "grep -c Tag", grep},
-            {"  CollectDevicePaths", scan, "grep -c Tag", grep},
-            {"  BuildDeviceTree", build, "grep -c Tag", grep},
+            {"  LoadFromFile", file.Time, "grep -c Tag", grep},
+            {"  CollectDevicePaths", scan.Time, "grep -c Tag", grep},
+            {"  BuildDeviceTree", build.Time, "grep -c Tag", grep},
             Measure("device rename: ReplaceAll",
                     {"replace", Map, oldUtf8.constData(), newUtf8.constData(), n}, "sed s///g",
-                    sedDeviceSeconds, 1),
+                    sedDeviceTime, 1),
             Measure("device rename: Text/ReplaceEach/SetText",
                     {"naive", Map, oldUtf8.constData(), newUtf8.constData(), n}, "sed s///g",
-                    sedDeviceSeconds, 0),
+                    sedDeviceTime, 0),
             Measure("server rename: ReplaceAll",
                     {"replace", Map, serverOldUtf8.constData(), serverNewUtf8.constData(), n},
-                    "sed s///g", sedServerSeconds, 1),
+                    "sed s///g", sedServerTime, 1),
             Measure("SaveToFile", {"save", Map, (temp / "saved.conf").string(), n}, "cp", cp, 3),
         };
 

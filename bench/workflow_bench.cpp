@@ -84,9 +84,9 @@ int RunSession(const fs::path &runDir, const fs::path &namesFile)
     TEditingState state;
     TScriptedWindow window(Q((runDir / "map.conf").string()));
     auto step = [](const char *name, auto &&action) {
-        double start = Now();
+        TStopwatch watch;
         action();
-        std::printf("%s=%.6f\n", name, Now() - start);
+        std::printf("%s", TimeLines(name, watch.Elapsed()).c_str());
     };
 
     step("load", [&] { RunLoad(state, window); });
@@ -189,22 +189,19 @@ struct TDriver {
             return command + " " + qMap;
         };
         // grep stops at the first match when its output is /dev/null, so it writes to a file.
-        const double grep = BestShellSeconds("LC_ALL=C grep -c Tag " + qMap + " > " +
-                                                 ShellQuote((temp / "grep.out").string()),
-                                             Repeat);
-        const double sedServer =
-            BestShellSeconds(sed({{p.ServerOld, p.ServerNew}}) + " > /dev/null", Repeat);
-        const double sedDevice =
-            BestShellSeconds(sed({{p.DeviceOld, p.DeviceNew}}) + " > /dev/null", Repeat);
-        const double sedMove =
-            BestShellSeconds(sed({{p.MoveOld, p.MoveNew}}) + " > /dev/null", Repeat);
-        const double cp = BestShellSeconds(
-            "cp " + qMap + " " + ShellQuote((temp / "copy.conf").string()), Repeat);
+        const TTime grep = BestShellTime("LC_ALL=C grep -c Tag " + qMap + " > " +
+                                             ShellQuote((temp / "grep.out").string()),
+                                         Repeat);
+        const TTime sedServer =
+            BestShellTime(sed({{p.ServerOld, p.ServerNew}}) + " > /dev/null", Repeat);
+        const TTime sedDevice =
+            BestShellTime(sed({{p.DeviceOld, p.DeviceNew}}) + " > /dev/null", Repeat);
+        const TTime sedMove = BestShellTime(sed({{p.MoveOld, p.MoveNew}}) + " > /dev/null", Repeat);
+        const TTime cp =
+            BestShellTime("cp " + qMap + " " + ShellQuote((temp / "copy.conf").string()), Repeat);
 
         const char *steps[] = {"load", "server_rename", "device_rename", "move", "close"};
-        std::map<std::string, double> best;
-        for (const char *s : steps)
-            best[s] = 1e30;
+        std::map<std::string, TBest> best;
         long peak = 0;
         bool ok = true;
         for (int i = 0; i < Repeat; ++i) {
@@ -218,7 +215,7 @@ struct TDriver {
                 throw std::runtime_error("the session failed");
             auto values = ReadKeyValues(run.Output);
             for (const char *s : steps)
-                best[s] = std::min(best[s], NumberValue(values, s));
+                best[s].Add(TimeValue(values, s));
             peak = std::max(peak, run.PeakKb);
             if (i == 0) {
                 std::printf("\nworkflow_bench %s\n", map.c_str());
@@ -235,14 +232,16 @@ struct TDriver {
         std::printf("  %lld bytes; times best of %d; peak memory of the whole session (one child "
                     "process), x size = multiple of the UTF-8 map (%lld bytes)\n",
                     FileSize(map), Repeat, referenceBytes);
-        TRow session{"whole session (load .. close)", 0, "", 0, 0, peak, 3};
-        for (const char *s : steps)
-            session.Seconds += best[s];
-        PrintTable({{"RunLoad", best["load"], "grep -c Tag", grep, 10},
-                    {"RunRename server", best["server_rename"], "sed s///g", sedServer, 1},
-                    {"RunRename device", best["device_rename"], "sed s///g", sedDevice, 1},
-                    {"RunMove", best["move"], "sed s///g", sedMove, 1},
-                    {"RunClose (backup copy + save)", best["close"], "cp", cp, 3},
+        TRow session{"whole session (load .. close)", {}, "", {}, 0, peak, 3};
+        for (const char *s : steps) {
+            session.Ours.Wall += best[s].Time.Wall;
+            session.Ours.Cpu += best[s].Time.Cpu;
+        }
+        PrintTable({{"RunLoad", best["load"].Time, "grep -c Tag", grep, 10},
+                    {"RunRename server", best["server_rename"].Time, "sed s///g", sedServer, 1},
+                    {"RunRename device", best["device_rename"].Time, "sed s///g", sedDevice, 1},
+                    {"RunMove", best["move"].Time, "sed s///g", sedMove, 1},
+                    {"RunClose (backup copy + save)", best["close"].Time, "cp", cp, 3},
                     session},
                    referenceBytes);
         fs::remove_all(temp);
