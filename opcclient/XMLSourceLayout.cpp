@@ -1,6 +1,7 @@
 #include "XMLSourceLayout.h"
 
 #include <QList>
+#include <optional>
 
 namespace {
 
@@ -28,23 +29,24 @@ bool startsWith(const QByteArray &bytes, std::initializer_list<unsigned char> pr
 
 // Splits bytes into the code units in which line breaks and markup are written: single bytes for
 // UTF-8 and the 8-bit code pages, 16-bit units for UTF-16. The byte-order mark is taken off.
-TCodeUnits splitUnits(const QByteArray &bytes)
+// Unless sixteenBit says which, the width is told by the byte-order mark or the bytes of "<?".
+TCodeUnits splitUnits(const QByteArray &bytes, std::optional<bool> sixteenBit = std::nullopt)
 {
     TCodeUnits result;
     qsizetype start = 0;
-    if (startsWith(bytes, {0xEF, 0xBB, 0xBF})) {
-        result.HadByteOrderMark = true;
-        start = 3;
-    } else if (startsWith(bytes, {0xFF, 0xFE})) {
+    const bool mayBeUtf16 = sixteenBit.value_or(true);
+    if (mayBeUtf16 && startsWith(bytes, {0xFF, 0xFE})) {
         result = {TUnit::Utf16LE, true, {}};
         start = 2;
-    } else if (startsWith(bytes, {0xFE, 0xFF})) {
+    } else if (mayBeUtf16 && startsWith(bytes, {0xFE, 0xFF})) {
         result = {TUnit::Utf16BE, true, {}};
         start = 2;
-    } else if (startsWith(bytes, {'<', 0, '?', 0})) {
-        result.Unit = TUnit::Utf16LE;
-    } else if (startsWith(bytes, {0, '<', 0, '?'})) {
-        result.Unit = TUnit::Utf16BE;
+    } else if (startsWith(bytes, {0xEF, 0xBB, 0xBF})) {
+        result.HadByteOrderMark = true;
+        start = 3;
+    } else if (sixteenBit.value_or(startsWith(bytes, {'<', 0, '?', 0}) ||
+                                   startsWith(bytes, {0, '<', 0, '?'}))) {
+        result.Unit = !bytes.isEmpty() && bytes[0] == 0 ? TUnit::Utf16BE : TUnit::Utf16LE;
     }
     const auto byteAt = [&](qsizetype i) { return char16_t(static_cast<unsigned char>(bytes[i])); };
     if (result.Unit == TUnit::Byte) {
@@ -121,12 +123,9 @@ TXMLSourceLayout TXMLSourceLayout::Detect(const QByteArray &raw)
 
 QByteArray TXMLSourceLayout::Apply(const QByteArray &serialised, const QByteArray &prefix) const
 {
-    TCodeUnits written = splitUnits(serialised);
-    // Only units of the same width can be laid over one another; a mismatch would mean libxml2
-    // wrote another encoding than it read, and then its bytes are left as they are.
-    const bool sameWidth = (written.Unit == TUnit::Byte) == (Unit == TUnit::Byte);
-    if (!sameWidth)
-        return serialised;
+    // libxml2 writes in the encoding it read, so in code units of the same width, though UTF-16
+    // may come out in the other byte order or with another byte-order mark.
+    const TCodeUnits written = splitUnits(serialised, Unit != TUnit::Byte);
 
     QList<char16_t> units;
     units.reserve(prefix.size() + written.Units.size() + written.Units.size() / 16);

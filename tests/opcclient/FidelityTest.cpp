@@ -165,20 +165,33 @@ TEST_F(OpcclientFidelityTest, UntouchedSaveKeepsOrNormalisesThese)
     }
 }
 
-TEST_F(OpcclientFidelityTest, Utf16DeclaringNoEncodingIsWrittenBackAsRead)
+TEST_F(OpcclientFidelityTest, Utf16IsWrittenBackInItsByteOrderWithOrWithoutMark)
 {
-    for (const char *encoding : {"UTF-16LE", "UTF-16BE"}) {
-        SCOPED_TRACE(encoding);
+    struct Case {
+        const char *encoding;
+        bool byteOrderMark;
+        const char *declaration;
+    };
+    const Case cases[] = {
+        {"UTF-16LE", true, "<?xml version=\"1.0\"?>"},
+        {"UTF-16BE", true, "<?xml version=\"1.0\"?>"},
+        {"UTF-16LE", false, "<?xml version=\"1.0\" encoding=\"UTF-16\"?>"},
+        {"UTF-16BE", false, "<?xml version=\"1.0\" encoding=\"UTF-16\"?>"},
+        {"UTF-16LE", false, "<?xml version=\"1.0\" encoding=\"UTF-16LE\"?>"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.encoding) + (c.byteOrderMark ? " with mark " : " ") +
+                     c.declaration);
         const auto encode = [&](const QString &text) {
-            QStringEncoder encoder(encoding, QStringEncoder::Flag::WriteBom);
-            return QByteArray(encoder.encode(text));
+            QStringEncoder encoder(c.encoding, c.byteOrderMark ? QStringEncoder::Flag::WriteBom
+                                                               : QStringEncoder::Flag::Default);
+            return QByteArray(encoder.encode(QString::fromLatin1(c.declaration) + text));
         };
-        auto root =
-            load(encode(QStringLiteral("<?xml version=\"1.0\"?>\r\n<opcclient host=\"Ж\"/>\r\n")));
+        auto root = load(encode(QStringLiteral("\r\n<opcclient host=\"Ж\"/>\r\n")));
         EXPECT_EQ(root->GetOpc_da_server_list()->Count(), 0);
         EXPECT_EQ(saved(*root),
-                  encode(QStringLiteral("<?xml version=\"1.0\"?>\r\n<opcclient host=\"Ж\">"
-                                        "<opc_da_server_list/></opcclient>\r\n")));
+                  encode(QStringLiteral(
+                      "\r\n<opcclient host=\"Ж\"><opc_da_server_list/></opcclient>\r\n")));
     }
 }
 
