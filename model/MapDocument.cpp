@@ -3,6 +3,7 @@
 #include "model/AnsiCodePage.h"
 #include "model/CodePageCodec.h"
 #include "model/Errors.h"
+#include "model/LargeText.h"
 #include "model/OPCTagHelper.h"
 
 #include <QDir>
@@ -339,7 +340,9 @@ QString TMapDocument::Text() const
 {
     if (FStarts.empty())
         return QString();
-    QString text(FBuffer.size() + Count() + 1, Qt::Uninitialized);
+    QString text;
+    ReserveLargeText(text, FBuffer.size() + Count() + 1);
+    text.resize(FBuffer.size() + Count() + 1);
     QChar *out = ExpandBreaks(FBuffer, text.data());
     *out++ = u'\r';
     *out++ = u'\n';
@@ -350,6 +353,7 @@ void TMapDocument::SetText(const QString &text)
 {
     QString buffer;
     std::vector<qsizetype> starts;
+    ReserveLargeText(buffer, text.size());
     TLineBuilder lines(buffer, starts);
     lines.Feed(text.constData(), text.size());
     lines.Finish();
@@ -485,7 +489,9 @@ void TMapDocument::ReplaceAll(const QString &oldPattern, const QString &newPatte
             read = *it;
         }
     } else {
-        QString buffer(resultSize, Qt::Uninitialized);
+        QString buffer;
+        ReserveLargeText(buffer, resultSize);
+        buffer.resize(resultSize);
         QChar *out = buffer.data();
         qsizetype read = 0;
         for (qsizetype at : found) {

@@ -1,5 +1,7 @@
 #include "model/OPCTagHelper.h"
 
+#include "model/LargeText.h"
+
 #include <QVarLengthArray>
 
 QString CutBefore(QString &text, const QString &delimiter)
@@ -24,7 +26,8 @@ static QString ReplaceAllOf(const QString &text, const QString &oldPattern,
     if (at < 0)
         return text;
     QString out;
-    out.reserve(text.size());
+    ReserveLargeText(out,
+                     text.size() + std::max<qsizetype>(0, newPattern.size() - oldPattern.size()));
     qsizetype from = 0;
     while (at >= 0) {
         out.append(QStringView(text).sliced(from, at - from));

@@ -1,0 +1,23 @@
+#include "model/LargeText.h"
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+#include <cstdint>
+
+void ReserveLargeText(QString &text, qsizetype chars)
+{
+    text.reserve(chars);
+#ifdef __linux__
+    constexpr std::uintptr_t hugePage = std::uintptr_t(2) << 20;
+    const qsizetype bytes = text.capacity() * qsizetype(sizeof(QChar));
+    if (bytes < qsizetype(8 * hugePage))
+        return;
+    const auto begin = reinterpret_cast<std::uintptr_t>(text.data());
+    const std::uintptr_t first = (begin + hugePage - 1) & ~(hugePage - 1);
+    const std::uintptr_t last = (begin + std::uintptr_t(bytes)) & ~(hugePage - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE); // only advice
+#endif
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+// Reserves room for at least chars characters in text, for a large text that is then written
+// once from start to end (a whole map). On Linux the room is backed by huge pages where the
+// system allows it: filling a 200 MB buffer page by page otherwise costs some 50,000 page
+// faults, which on virtual machines dominates loading, saving and rewriting a large map.
+void ReserveLargeText(QString &text, qsizetype chars);
