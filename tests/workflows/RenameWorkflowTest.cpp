@@ -278,4 +278,18 @@ TEST_F(RenameEdgeTest, AServerMayTakeAHostAnotherNodeShows)
                            QStringLiteral("[S2{...}]")}));
 }
 
+TEST_F(RenameEdgeTest, AUtf8MapTakesAnyCharacter)
+{
+    const QByteArray bom = "\xEF\xBB\xBF";
+    WriteBytes(MapFile(), bom + QStringLiteral("|Tag|:|DA.[S1%1].D1.State|\r\n").arg(Id).toUtf8());
+    Load({TMsgResult::Cancel}); // S2 is not on this map
+    Window.Boxes.clear();
+    Window.Inputs = {QStringLiteral("设备")};
+    RunRename(State, Window, Node(D1));
+    EXPECT_TRUE(Window.Boxes.empty());
+    Close(TMsgResult::OK, {Moment()});
+    EXPECT_EQ(ReadBytes(MapFile()),
+              bom + QStringLiteral("|Tag|:|DA.[S1%1].设备.State|\r\n").arg(Id).toUtf8());
+}
+
 } // namespace
