@@ -4,16 +4,31 @@
 #include "model/OPCTagHelper.h"
 
 #include <QLocale>
+#include <QSet>
 #include <map>
-#include <unordered_set>
 
 namespace {
+
+// indexOf for the short delimiters of the scan: the first character is found with Qt's
+// vectorised character search, the rest compared in place.
+qsizetype IndexOf(QStringView text, QStringView needle, qsizetype from = 0)
+{
+    const QStringView rest = needle.sliced(1);
+    for (qsizetype at = text.indexOf(needle[0], from); at >= 0;
+         at = text.indexOf(needle[0], at + 1)) {
+        if (text.size() - at < needle.size())
+            return -1;
+        if (text.sliced(at + 1, rest.size()) == rest)
+            return at;
+    }
+    return -1;
+}
 
 // CutBefore on a view: the part before the first delimiter; text keeps what follows it, or
 // becomes empty when the delimiter does not occur.
 QStringView CutBeforeView(QStringView &text, QStringView delimiter)
 {
-    const qsizetype at = text.indexOf(delimiter);
+    const qsizetype at = IndexOf(text, delimiter);
     if (at < 0) {
         const QStringView whole = text;
         text = QStringView();
@@ -24,27 +39,22 @@ QStringView CutBeforeView(QStringView &text, QStringView delimiter)
     return before;
 }
 
-// Lets the set of paths already seen be searched with a view, without a copy.
-struct TViewHash {
-    using is_transparent = void;
-    size_t operator()(QStringView text) const { return qHash(text); }
-};
-
 } // namespace
 
 QStringView TagOfLine(QStringView line)
 {
     // Most lines of a map carry no tag at all: one search tells.
-    if (!line.contains(u"Tag"))
+    const qsizetype firstTag = IndexOf(line, u"Tag");
+    if (firstTag < 0)
         return QStringView();
     QStringView rest = line;
     QStringView tag;
-    if (rest.contains(u"<Tag")) {
+    if (IndexOf(line, u"<Tag", std::max<qsizetype>(firstTag - 1, 0)) >= 0) {
         CutBeforeView(rest, u"Tag>");
         tag = CutBeforeView(rest, u"</Tag");
     }
     // A pipe form after the element form replaces its tag, even with an empty one.
-    if (rest.contains(u"|Tag")) {
+    if (IndexOf(rest, u"|Tag") >= 0) {
         CutBeforeView(rest, u"Tag|:|");
         tag = CutBeforeView(rest, u"|");
     }
@@ -70,7 +80,7 @@ QStringList CollectDevicePaths(const TMapDocument &map, const QCollator &collato
 {
     // Exact repeats are dropped by hashing; each distinct path is collated once, in the order
     // it is first met, so the first of two paths equal under the collator stays.
-    std::unordered_set<QString, TViewHash, std::equal_to<>> seen;
+    QSet<QString> seen;
     std::map<QCollatorSortKey, QString> sorted;
     QString path, scratch;
     for (int i = 0; i < map.Count(); ++i) {
@@ -78,7 +88,7 @@ QStringList CollectDevicePaths(const TMapDocument &map, const QCollator &collato
         if (tag.isEmpty())
             continue;
         DevicePathOf(tag, path, scratch);
-        if (path.isEmpty() || seen.find(QStringView(path)) != seen.end())
+        if (path.isEmpty() || seen.contains(path))
             continue;
         const QString distinct(path.constData(), path.size()); // a copy of its own size
         seen.insert(distinct);

@@ -164,7 +164,9 @@ void DevicePathOf(QStringView tag, QString &path, QString &scratch)
     const qsizetype firstDot = text.indexOf(u'.');
     if (firstDot < 0 || firstDot + 1 == text.size())
         return;
-    const qsizetype serverEnd = text.indexOf(u"].", firstDot + 1);
+    qsizetype serverEnd = text.indexOf(u']', firstDot + 1);
+    while (serverEnd >= 0 && (serverEnd + 1 == text.size() || text[serverEnd + 1] != u'.'))
+        serverEnd = text.indexOf(u']', serverEnd + 1);
     if (serverEnd < 0 || serverEnd + 2 == text.size())
         return;
     separators.append(firstDot);
