@@ -48,4 +48,33 @@ TEST_F(DemoTest, FirstLoadOffersToDeleteTheUnusedServerAndTheCloseSavesIt)
     EXPECT_EQ(ReadBytes(ConfigFile()), withoutOld);
 }
 
+TEST_F(DemoTest, RenameAndMoveReachTheFilesOnDisk)
+{
+    QByteArray map = ReadBytes(MapFile());
+    QByteArray config = ReadBytes(ConfigFile());
+    Load({TMsgResult::Cancel});
+
+    Window.Inputs = {QStringLiteral("srv-sever")};
+    RunRename(State, Window, Node({QStringLiteral("[srv-north{...}]")}));
+    Window.Answers = {TMsgResult::Yes};
+    RunMove(State, Window, Node({QStringLiteral("[srv-south{...}]"), QStringLiteral("ДВИЛ-7")}),
+            Node({QStringLiteral("[srv-sever{...}]")}));
+    Window.ExpectScriptUsed();
+    EXPECT_EQ(Window.Log, (QStringList{QStringLiteral("1. [srv-north{...}] --> [srv-sever{...}]"),
+                                       QStringLiteral("2. DA.[srv-south{...}].ДВИЛ-7 --> "
+                                                      "DA.[srv-sever{...}].ДВИЛ-7")}));
+
+    Close(TMsgResult::OK, {Moment(9), Moment(10)});
+    EXPECT_EQ(Backups(), (QStringList{QStringLiteral("map_zobrit231122140509.conf"),
+                                      QStringLiteral("opcclient_zobrit231122140510.conf")}));
+    // The reference to ДВИЛ-7 under another class identifier is not the program's to move.
+    map.replace("DA.[srv-north{", "DA.[srv-sever{");
+    map.replace(
+        Cp1251({QStringLiteral("DA.[srv-south") + Id + QStringLiteral("].ДВИЛ-7.")}).chopped(2),
+        Cp1251({QStringLiteral("DA.[srv-sever") + Id + QStringLiteral("].ДВИЛ-7.")}).chopped(2));
+    EXPECT_EQ(ReadBytes(MapFile()), map);
+    config.replace("host=\"srv-north\"", "host=\"srv-sever\"");
+    EXPECT_EQ(ReadBytes(ConfigFile()), config);
+}
+
 } // namespace
