@@ -166,7 +166,8 @@ bool TForm1::event(QEvent *event)
 void TForm1::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!FShown && !event->spontaneous()) {
+    // The program shows its window once: the warning and the automatic load happen once a run.
+    if (!FShown) {
         FShown = true;
         FormShow();
     }
