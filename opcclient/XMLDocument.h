@@ -27,6 +27,9 @@ public:
     void Unlink(xmlNodePtr node);
 
 private:
+    QByteArray SerialiseRootInFrame() const;
+    QByteArray SerialiseWhole() const;
+
     xmlDocPtr FDoc;
     TXMLSourceLayout FLayout;
     std::vector<xmlNodePtr> FUnlinked;

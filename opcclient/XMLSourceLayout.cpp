@@ -118,6 +118,7 @@ TXMLSourceLayout TXMLSourceLayout::Detect(const QByteArray &raw)
     }
     layout.CrLfLineEnds = crLf > loneLf;
     layout.EndsWithLineBreak = !u.isEmpty() && (u.last() == LineFeed || u.last() == CarriageReturn);
+    layout.Frame = TXMLSourceFrame::Scan(u);
     return layout;
 }
 
@@ -143,5 +144,20 @@ QByteArray TXMLSourceLayout::Apply(const QByteArray &serialised, const QByteArra
         if (!units.isEmpty() && units.last() == CarriageReturn && CrLfLineEnds)
             units.removeLast();
     }
+    return joinUnits(units, Unit, HasByteOrderMark);
+}
+
+QByteArray TXMLSourceLayout::ApplyAroundRoot(const QByteArray &serialisedRoot) const
+{
+    const TCodeUnits written = splitUnits(serialisedRoot, Unit != TUnit::Byte);
+    QList<char16_t> units = Frame->Prolog;
+    units.reserve(Frame->Prolog.size() + written.Units.size() + written.Units.size() / 16 +
+                  Frame->Epilog.size());
+    for (char16_t c : written.Units) {
+        if (c == LineFeed && CrLfLineEnds)
+            units.append(CarriageReturn);
+        units.append(c);
+    }
+    units.append(Frame->Epilog);
     return joinUnits(units, Unit, HasByteOrderMark);
 }

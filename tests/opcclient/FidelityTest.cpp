@@ -138,6 +138,11 @@ TEST_F(OpcclientFidelityTest, UntouchedSaveKeepsOrNormalisesThese)
         {"attribute order and unknown names",
          "<opcclient z=\"1\" a=\"2\"><unknown q=\"\"/></opcclient>\n",
          {}},
+        {"text around the root as written",
+         "<?xml version='1.0'  encoding='UTF-8' ?>\n\n<!--c-->  <?pi x?>\n"
+         "<!DOCTYPE opcclient [\n  <!-- ] > -->\n  <!ENTITY e \"]>\">\n]>\n\n"
+         "<opcclient>&e;</opcclient>\n\n<!-- end -->\t<?pi y?>\n\n",
+         {}},
         // Normalised by the parser or the writer.
         {"single-quoted attribute", "<opcclient a='x'/>\n", "<opcclient a=\"x\"/>\n"},
         {"start and end tag of an empty element", "<opcclient><x></x></opcclient>\n",
@@ -148,13 +153,12 @@ TEST_F(OpcclientFidelityTest, UntouchedSaveKeepsOrNormalisesThese)
          "<opcclient a=\"A\">B\xD0\x96</opcclient>\n"},
         {"> in text, &apos; in attributes", "<opcclient a=\"&apos;\">a>b</opcclient>\n",
          "<opcclient a=\"'\">a&gt;b</opcclient>\n"},
-        {"single-quoted declaration", "<?xml version='1.0' encoding='UTF-8'?>\n<opcclient/>\n",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<opcclient/>\n"},
-        {"blank lines between top-level nodes",
-         "<?xml version=\"1.0\"?>\n\n<!--c-->\n\n<opcclient/>\n\n",
-         "<?xml version=\"1.0\"?>\n<!--c-->\n<opcclient/>\n"},
         {"line break and tab in an attribute", "<opcclient a=\"x\ny\tz\" b=\"&#10;\"/>\n",
          "<opcclient a=\"x y z\" b=\"&#10;\"/>\n"},
+        // A processing instruction holding "<?" after the root hides where the root ends; then
+        // the whole document is written by libxml2, and the declaration with it.
+        {"root end not found", "<?xml version='1.0'?>\n<opcclient/>\n<?pi a<?b?>\n",
+         "<?xml version=\"1.0\"?>\n<opcclient/>\n<?pi a<?b?>\n"},
         {"mixed line ends follow the majority", "<opcclient>\r\n<x/>\r\n<y/>\n</opcclient>\r\n",
          "<opcclient>\r\n<x/>\r\n<y/>\r\n</opcclient>\r\n"},
     };
