@@ -311,8 +311,8 @@ void TMapDocument::LoadFromFile(const QString &FileName)
     QString buffer;
     std::vector<qsizetype> starts;
     const qsizetype size = file.size();
-    buffer.reserve(encoding == TMapEncoding::Utf16LE || encoding == TMapEncoding::Utf16BE ? size / 2
-                                                                                          : size);
+    const bool utf16 = encoding == TMapEncoding::Utf16LE || encoding == TMapEncoding::Utf16BE;
+    ReserveLargeText(buffer, (utf16 ? size / 2 : size) + 16);
     TLineBuilder lines(buffer, starts);
     TMapReader reader(file, FileName, lines);
     switch (encoding) {
