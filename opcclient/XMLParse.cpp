@@ -87,6 +87,7 @@ std::shared_ptr<TXMLDocument> ParseXMLFile(const QString &FileName)
         throw EXMLParseError(FormatParseError(
             QStringLiteral("The file \"%1\" is too large to be read").arg(FileName), 0, {}));
 
+    xmlInitParser();
     TParserContext context;
     if (!context.Ptr)
         throw EXMLParseError(FormatParseError(QStringLiteral("Out of memory"), 0, {}));

@@ -56,8 +56,6 @@ TEST_F(OpcclientFidelityTest, OneSetHostChangesOnlyThatValueInTheFileEncoding)
         SCOPED_TRACE(fixture.file);
         const QString name = QString::fromLatin1(fixture.file);
         const QString file = copyFixture(name);
-        LoadOpcclient(file)->GetOpc_da_server_list()->GetServer(0)->SetHost(
-            QStringLiteral("Новый-хост"));
         auto root = LoadOpcclient(file);
         root->GetOpc_da_server_list()->GetServer(0)->SetHost(QStringLiteral("Новый-хост"));
         root->OwnerDocument()->SaveToFile(file);
