@@ -40,20 +40,32 @@ TEST_F(OpcclientLoadTest, ParseErrorGivesReasonLineAndSourceText)
 
 TEST_F(OpcclientLoadTest, ParseErrorQuotesFortyCharactersOfTheLineInTheFileEncoding)
 {
-    QStringEncoder toCp1251("windows-1251");
-    const QByteArray bytes = toCp1251.encode(
-        QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n"
-                       "<opcclient><server host=\"Сервер\" 1bad=\"ДВИЛ-пульт-0123456789\"/>"
-                       "</opcclient>\r\n"));
-    const QString file = writeFile(QStringLiteral("cp1251.conf"), bytes);
-    try {
-        LoadOpcclient(file);
-        FAIL() << "no error";
-    } catch (const EXMLParseError &error) {
-        const QStringList parts = error.Message().split(QStringLiteral("\r\n"));
-        ASSERT_EQ(parts.size(), 3);
-        EXPECT_EQ(parts[1], QStringLiteral("Line: 2"));
-        EXPECT_EQ(parts[2], QStringLiteral("<opcclient><server host=\"Сервер\" 1bad=\"Д"));
+    struct Case {
+        const char *encoding;
+        const char *declared;
+    };
+    const Case cases[] = {{"windows-1251", "windows-1251"},
+                          {"UTF-8", "UTF-8"},
+                          {"UTF-16LE", "UTF-16"},
+                          {"UTF-16BE", "UTF-16"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.encoding);
+        QStringEncoder encoder(c.encoding, QStringEncoder::Flag::WriteBom);
+        const QByteArray bytes = encoder.encode(
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\r\n"
+                           "<opcclient><server host=\"Сервер\" 1bad=\"ДВИЛ-пульт-0123456789\"/>"
+                           "</opcclient>\r\n")
+                .arg(QString::fromLatin1(c.declared)));
+        const QString file = writeFile(QStringLiteral("encoded.conf"), bytes);
+        try {
+            LoadOpcclient(file);
+            ADD_FAILURE() << "no error";
+        } catch (const EXMLParseError &error) {
+            const QStringList parts = error.Message().split(QStringLiteral("\r\n"));
+            ASSERT_EQ(parts.size(), 3);
+            EXPECT_EQ(parts[1], QStringLiteral("Line: 2"));
+            EXPECT_EQ(parts[2], QStringLiteral("<opcclient><server host=\"Сервер\" 1bad=\"Д"));
+        }
     }
 }
 
