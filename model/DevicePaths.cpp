@@ -13,12 +13,14 @@ namespace {
 // vectorised character search, the rest compared in place.
 qsizetype IndexOf(QStringView text, QStringView needle, qsizetype from = 0)
 {
-    const QStringView rest = needle.sliced(1);
     for (qsizetype at = text.indexOf(needle[0], from); at >= 0;
          at = text.indexOf(needle[0], at + 1)) {
         if (text.size() - at < needle.size())
             return -1;
-        if (text.sliced(at + 1, rest.size()) == rest)
+        qsizetype i = 1;
+        while (i < needle.size() && text[at + i] == needle[i])
+            ++i;
+        if (i == needle.size())
             return at;
     }
     return -1;

@@ -109,6 +109,18 @@ TEST_F(MapDocumentFiles, UnstorableCharactersAreSavedAsQuestionMarks)
     EXPECT_TRUE(unicode.CanEncode("中 😀"));
 }
 
+TEST_F(MapDocumentFiles, MultiByteCodePageRoundTrip)
+{
+    const QByteArray bytes = "\x93\xFA\x96\x7B abc\r\n\x83\x5C\r\n"; // 日本 abc, ソ
+    WriteBytes(Temp("sjis.conf"), bytes);
+    TMapDocument map;
+    map.SetEncoding(TMapEncoding::Ansi, "Shift_JIS");
+    map.LoadFromFile(Temp("sjis.conf"));
+    EXPECT_EQ(Lines(map), QStringList({"日本 abc", "ソ"}));
+    map.SaveToFile(Temp("out.conf"));
+    EXPECT_EQ(ReadBytes(Temp("out.conf")), bytes);
+}
+
 // Files larger than one read: breaks and characters split between two reads.
 TEST_F(MapDocumentFiles, SplitsAcrossReadBoundaries)
 {
