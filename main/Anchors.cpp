@@ -22,16 +22,24 @@ std::pair<int, int> PlaceAxis(int start, int length, bool nearAnchor, bool farAn
 
 } // namespace
 
-void TAnchorLayout::Add(QWidget *control, QRect designed, TAnchors anchors)
+void TAnchorLayout::Add(QWidget *control, QRect designed, TAnchors anchors, bool autoWidth)
 {
-    FItems.push_back({control, designed, anchors});
-    control->setGeometry(designed);
+    FItems.push_back({control, designed, anchors, autoWidth});
+    Apply(FItems.back(), FDesigned);
 }
 
 void TAnchorLayout::Apply(QSize client) const
 {
     for (const TItem &item : FItems)
-        item.Control->setGeometry(Place(item.Designed, item.Anchors, FDesigned, client));
+        Apply(item, client);
+}
+
+void TAnchorLayout::Apply(const TItem &item, QSize client) const
+{
+    QRect placed = Place(item.Designed, item.Anchors, FDesigned, client);
+    if (item.AutoWidth)
+        placed.setWidth(std::max(placed.width(), item.Control->sizeHint().width()));
+    item.Control->setGeometry(placed);
 }
 
 QRect TAnchorLayout::Place(QRect designed, TAnchors anchors, QSize designedClient, QSize client)

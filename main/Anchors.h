@@ -18,7 +18,9 @@ class TAnchorLayout {
 public:
     explicit TAnchorLayout(QSize designedClient) : FDesigned(designedClient) {}
 
-    void Add(QWidget *control, QRect designed, TAnchors anchors);
+    // An auto-sized control (a label) is never narrower than its text, so a face wider than the
+    // designed one does not cut its text off.
+    void Add(QWidget *control, QRect designed, TAnchors anchors, bool autoWidth = false);
     void Apply(QSize client) const;
 
     // The rectangle a control designed at `designed` gets in a client area of size `client`.
@@ -29,7 +31,10 @@ private:
         QWidget *Control;
         QRect Designed;
         TAnchors Anchors;
+        bool AutoWidth;
     };
+    void Apply(const TItem &item, QSize client) const;
+
     QSize FDesigned;
     std::vector<TItem> FItems;
 };

@@ -48,6 +48,11 @@ TForm1::~TForm1()
 void TForm1::CreateControls()
 {
     setWindowTitle(QStringLiteral("Редактирование тегов карты ВЕЛТОРН"));
+    // Where Tahoma is missing, a face of similar width keeps the designed texts inside their
+    // controls (the usual fallback is much wider).
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                                QStringLiteral("Nimbus Sans"), QStringLiteral("Arial")});
     QFont tahoma(QStringLiteral("Tahoma"));
     tahoma.setPixelSize(13);
     setFont(tahoma);
@@ -79,14 +84,14 @@ void TForm1::CreateControls()
     for (const auto &[control, name] : names)
         control->setObjectName(QString::fromLatin1(name));
 
-    FAnchors.Add(lbl1, QRect(10, 8, 70, 16), LeftTop);
+    FAnchors.Add(lbl1, QRect(10, 8, 70, 16), LeftTop, true);
     FAnchors.Add(edtf1, QRect(86, 8, 726, 24), LeftTopRight);
     FAnchors.Add(btnLoadConfig, QRect(737, 35, 75, 25), TopRight);
-    FAnchors.Add(lbl5, QRect(8, 44, 133, 16), LeftTop);
+    FAnchors.Add(lbl5, QRect(8, 44, 133, 16), LeftTop, true);
     FAnchors.Add(tv1, QRect(8, 66, 802, 338), AllSides);
-    FAnchors.Add(lbl3, QRect(24, 410, 332, 16), LeftBottom);
-    FAnchors.Add(lbl4, QRect(24, 432, 459, 16), LeftBottom);
-    FAnchors.Add(lbl2, QRect(8, 454, 206, 16), LeftBottom);
+    FAnchors.Add(lbl3, QRect(24, 410, 332, 16), LeftBottom, true);
+    FAnchors.Add(lbl4, QRect(24, 432, 459, 16), LeftBottom, true);
+    FAnchors.Add(lbl2, QRect(8, 454, 206, 16), LeftBottom, true);
     FAnchors.Add(mmo1, QRect(8, 478, 803, 89), LeftRightBottom);
 
     edtf1->setText(QStringLiteral("..\\settings\\map.conf"));

@@ -18,6 +18,21 @@ TEST_F(WindowTest, CaptionCarriesTheLinkDate)
                                        QString::fromStdString(GetLinkDate()));
 }
 
+// Labels size themselves to their text: never narrower than designed, wider only when the font
+// that stands in for Tahoma needs it.
+void ExpectPlaced(const QWidget *control, QRect expected)
+{
+    const QRect actual = control->geometry();
+    if (qobject_cast<const QLabel *>(control)) {
+        EXPECT_EQ(actual.topLeft(), expected.topLeft());
+        EXPECT_EQ(actual.height(), expected.height());
+        EXPECT_GE(actual.width(), expected.width());
+        EXPECT_GE(actual.width(), control->sizeHint().width());
+    } else {
+        EXPECT_EQ(actual, expected);
+    }
+}
+
 TEST_F(WindowTest, ControlsAsDesignedAndFollowingTheirAnchors)
 {
     const struct {
@@ -43,12 +58,12 @@ TEST_F(WindowTest, ControlsAsDesignedAndFollowingTheirAnchors)
         auto *control = Form->findChild<QWidget *>(QString::fromLatin1(c.name));
         ASSERT_NE(control, nullptr);
         EXPECT_STREQ(control->metaObject()->className(), c.kind);
-        EXPECT_EQ(control->geometry(), c.designed);
+        ExpectPlaced(control, c.designed);
     }
     Form->resize(1018, 678);
     for (const auto &c : controls) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Form->findChild<QWidget *>(QString::fromLatin1(c.name))->geometry(), c.resized);
+        ExpectPlaced(Form->findChild<QWidget *>(QString::fromLatin1(c.name)), c.resized);
     }
 }
 
