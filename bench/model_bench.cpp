@@ -182,6 +182,10 @@ struct TDriver {
         const TTime sedServerTime = BestShellTime(sedServer + " > /dev/null", Repeat);
         const std::string copy = (temp / "copy.conf").string();
         const TTime cp = BestShellTime("cp " + qMap + " " + ShellQuote(copy), Repeat);
+        // SaveToFile also flushes the file to the disk (fdatasync) before it replaces the old
+        // one; cp leaves its copy in the page cache. This peer does both.
+        const TTime cpSync = BestShellTime(
+            "cp " + qMap + " " + ShellQuote(copy) + " && sync -d " + ShellQuote(copy), Repeat);
 
         const long baselineKb = std::stol(Child({"idle", Map})["peak"]);
 
@@ -218,6 +222,8 @@ struct TDriver {
                     {"replace", Map, serverOldUtf8.constData(), serverNewUtf8.constData(), n},
                     "sed s///g", sedServerTime, 1),
             Measure("SaveToFile", {"save", Map, (temp / "saved.conf").string(), n}, "cp", cp, 3),
+            Measure("SaveToFile", {"save", Map, (temp / "saved.conf").string(), n}, "cp + sync -d",
+                    cpSync, 3),
         };
 
         // Correctness beside the peer: our rewrite must give sed's bytes.

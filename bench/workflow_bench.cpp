@@ -197,8 +197,11 @@ struct TDriver {
         const TTime sedDevice =
             BestShellTime(sed({{p.DeviceOld, p.DeviceNew}}) + " > /dev/null", Repeat);
         const TTime sedMove = BestShellTime(sed({{p.MoveOld, p.MoveNew}}) + " > /dev/null", Repeat);
-        const TTime cp =
-            BestShellTime("cp " + qMap + " " + ShellQuote((temp / "copy.conf").string()), Repeat);
+        const std::string copy = ShellQuote((temp / "copy.conf").string());
+        const TTime cp = BestShellTime("cp " + qMap + " " + copy, Repeat);
+        // Saving flushes each file to the disk before it replaces the old one; so does this peer.
+        const TTime cpSync =
+            BestShellTime("cp " + qMap + " " + copy + " && sync -d " + copy, Repeat);
 
         const char *steps[] = {"load", "server_rename", "device_rename", "move", "close"};
         std::map<std::string, TBest> best;
@@ -237,13 +240,15 @@ struct TDriver {
             session.Ours.Wall += best[s].Time.Wall;
             session.Ours.Cpu += best[s].Time.Cpu;
         }
-        PrintTable({{"RunLoad", best["load"].Time, "grep -c Tag", grep, 10},
-                    {"RunRename server", best["server_rename"].Time, "sed s///g", sedServer, 1},
-                    {"RunRename device", best["device_rename"].Time, "sed s///g", sedDevice, 1},
-                    {"RunMove", best["move"].Time, "sed s///g", sedMove, 1},
-                    {"RunClose (backup copy + save)", best["close"].Time, "cp", cp, 3},
-                    session},
-                   referenceBytes);
+        PrintTable(
+            {{"RunLoad", best["load"].Time, "grep -c Tag", grep, 10},
+             {"RunRename server", best["server_rename"].Time, "sed s///g", sedServer, 1},
+             {"RunRename device", best["device_rename"].Time, "sed s///g", sedDevice, 1},
+             {"RunMove", best["move"].Time, "sed s///g", sedMove, 1},
+             {"RunClose (backup copy + save)", best["close"].Time, "cp", cp, 3},
+             {"RunClose (backup copy + save)", best["close"].Time, "cp + sync -d", cpSync, 3},
+             session},
+            referenceBytes);
         fs::remove_all(temp);
         return ok ? 0 : 1;
     }
