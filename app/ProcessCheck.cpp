@@ -60,9 +60,11 @@ bool IsProcessRunning(std::string_view name)
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof(entry);
     bool found = false;
-    for (BOOL read = Process32FirstW(snapshot, &entry); read && !found;
-         read = Process32NextW(snapshot, &entry)) {
+    BOOL read = Process32FirstW(snapshot, &entry);
+    while (read && !found) {
         found = ProcessNameMatches(ToUtf8(entry.szExeFile), name);
+        if (!found)
+            read = Process32NextW(snapshot, &entry);
     }
     CloseHandle(snapshot);
     return found;

@@ -41,25 +41,23 @@ TDeviceNode *TDeviceTreeView::NodeAt(const QPoint &viewportPoint) const
 
 void TDeviceTreeView::mousePressEvent(QMouseEvent *event)
 {
-    // The right button leaves the selection as it is and renames the selected node.
-    if (event->button() == Qt::RightButton) {
+    // Only the left button selects (and may start a drag).
+    if (event->button() == Qt::RightButton)
         event->accept();
-        if (OnRenameRequest)
-            OnRenameRequest();
-        return;
-    }
-    QTreeView::mousePressEvent(event);
+    else
+        QTreeView::mousePressEvent(event);
+    if (OnMouseDown)
+        OnMouseDown(event->button());
 }
 
 void TDeviceTreeView::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_F2) {
+    if (event->key() == Qt::Key_F2)
         event->accept();
-        if (OnRenameRequest)
-            OnRenameRequest();
-        return;
-    }
-    QTreeView::keyPressEvent(event);
+    else
+        QTreeView::keyPressEvent(event);
+    if (OnKeyDown)
+        OnKeyDown(event->key());
 }
 
 bool TDeviceTreeView::IsOurDrag(const QDropEvent *event) const

@@ -6,9 +6,10 @@
 class TDeviceNode;
 class DeviceTreeModel;
 
-// The tree of tv1. Node texts are never edited in place and Qt never moves items itself: the
-// right button and F2 ask for a rename, and a drag of the tree's own item is judged and carried
-// out by the window through the hooks below.
+// The tree of tv1. Node texts are never edited in place and Qt never moves items itself: key and
+// mouse presses go to the window's handlers, and a drag of the tree's own item is judged and
+// carried out by the window, through the hooks below. The right button never changes the
+// selection.
 class TDeviceTreeView : public QTreeView {
     Q_OBJECT
 public:
@@ -20,8 +21,9 @@ public:
     // The node under a point of the viewport, or none over empty space.
     TDeviceNode *NodeAt(const QPoint &viewportPoint) const;
 
-    // Right button anywhere over the tree, or F2 with any modifiers.
-    std::function<void()> OnRenameRequest;
+    std::function<void(Qt::MouseButton button)> OnMouseDown;
+    // Every key pressed in the tree; F2 is never passed on to Qt's editing.
+    std::function<void(int key)> OnKeyDown;
     // Whether the dragged selection may be dropped on the node (none over empty space).
     std::function<bool(TDeviceNode *target)> OnDragOver;
     std::function<void(TDeviceNode *target)> OnDrop;

@@ -40,9 +40,15 @@ TForm1::TForm1(QWidget *parent)
 
 TForm1::~TForm1()
 {
+    FormDestroy();
+}
+
+void TForm1::FormDestroy()
+{
     // The model listens to Tree, which goes before the QWidget part deletes the children.
     tv1->setModel(nullptr);
     delete FTreeModel;
+    FTreeModel = nullptr;
 }
 
 void TForm1::CreateControls()
@@ -101,7 +107,8 @@ void TForm1::CreateControls()
 
     FTreeModel = new DeviceTreeModel(Tree, this);
     tv1->SetDeviceModel(FTreeModel);
-    tv1->OnRenameRequest = [this] { tv1Rename(); };
+    tv1->OnMouseDown = [this](Qt::MouseButton button) { tv1MouseDown(button); };
+    tv1->OnKeyDown = [this](int key) { tv1KeyDown(key); };
     tv1->OnDragOver = [this](TDeviceNode *target) { return tv1DragOver(target); };
     tv1->OnDrop = [this](TDeviceNode *target) { tv1DragDrop(target); };
 
@@ -192,9 +199,17 @@ void TForm1::btnLoadConfigClick()
     tv1->setUpdatesEnabled(true);
 }
 
-void TForm1::tv1Rename()
+void TForm1::tv1MouseDown(Qt::MouseButton button)
 {
+    if (button != Qt::RightButton)
+        return;
     Guard([this] { RunRename(*this, *this, tv1->Selected()); });
+}
+
+void TForm1::tv1KeyDown(int key)
+{
+    if (key == Qt::Key_F2)
+        tv1MouseDown(Qt::RightButton);
 }
 
 bool TForm1::tv1DragOver(TDeviceNode *target)

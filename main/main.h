@@ -60,11 +60,13 @@ public:
     void FormCreate();
     void FormShow();
     void btnLoadConfigClick();
-    void tv1Rename(); // right button (tv1MouseDown) or F2 (tv1KeyDown)
+    void tv1MouseDown(Qt::MouseButton button); // the right button renames the selected node
+    void tv1KeyDown(int key);                  // F2, with any modifiers, as the right button
     bool tv1DragOver(TDeviceNode *target);
     void tv1DragDrop(TDeviceNode *target);
     // Whether the window may close.
     bool FormClose();
+    void FormDestroy();
 
 protected:
     bool event(QEvent *event) override;
