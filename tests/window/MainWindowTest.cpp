@@ -3,11 +3,13 @@
 #include "app/LinkDate.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -217,6 +219,30 @@ TEST_F(WindowTest, CloseThatFailsKeepsTheWindowOpen)
     EXPECT_TRUE(Form->FMAPChanged);
     ASSERT_FALSE(Dialogs.Boxes.empty());
     EXPECT_EQ(Dialogs.Boxes.back().Icon, TMsgIcon::Error);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WindowTest, BrowsingOnlyPutsThePathInTheBox)
+{
+    WritePlant();
+    QSignalSpy clicks(Form->btnLoadConfig, &QPushButton::clicked);
+    QStringList filters;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        filters = dialog->nameFilters();
+        dialog->selectFile(MapFile());
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    Form->edtf1->BrowseButton()->click();
+    EXPECT_EQ(filters, QStringList{QStringLiteral("Карта ВЕЛТОРН (map.conf)")});
+    EXPECT_EQ(Form->edtf1->text(), QDir::toNativeSeparators(MapFile()));
+    EXPECT_EQ(clicks.size(), 0);
+    EXPECT_EQ(Form->Tree.Count(), 0);
+    EXPECT_EQ(Form->mmo1->toPlainText(), QStringLiteral("mmo1"));
 }
 
 } // namespace
