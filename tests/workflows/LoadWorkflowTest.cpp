@@ -1,4 +1,5 @@
 #include "WorkflowFixture.h"
+#include "model/Errors.h"
 
 namespace {
 
@@ -335,6 +336,25 @@ TEST_F(LoadTest, AnUnreadableConfigurationLeavesAnEmptyTreeAndNoDocument)
     EXPECT_EQ(Window.HourglassGuards, 0);
     EXPECT_TRUE(Window.Log.isEmpty());
     EXPECT_EQ(State.FCOunter, 1);
+}
+
+TEST_F(LoadTest, AnUnreadableMapKeepsThePreviousLinesButNoTree)
+{
+    WriteMap({ElementTag(QStringLiteral("S1"), QStringLiteral("D1.State"))});
+    WriteConfig({QStringLiteral("host=\"S1\"")});
+    Load();
+    const QString loadedMap = State.FLoadedMapPath;
+    const auto config = State.OPCCL;
+
+    WriteBytes(MapFile(), "\xEF\xBB\xBF"
+                          "DA.[S1"
+                          "\xC3\x28");
+    EXPECT_THROW(RunLoad(State, Window), EEncodingError);
+    EXPECT_EQ(State.Tree.Count(), 0);
+    EXPECT_EQ(State.slMap.Count(), 1);
+    EXPECT_EQ(State.OPCCL, config);
+    EXPECT_EQ(State.FLoadedMapPath, loadedMap);
+    EXPECT_EQ(Window.HourglassGuards, 0);
 }
 
 TEST_F(LoadTest, AMapPathWithoutFolderIsReadFromTheCurrentFolder)
