@@ -5,6 +5,7 @@
 
 #include <QLocale>
 #include <QSet>
+#include <algorithm>
 #include <map>
 
 namespace {

@@ -13,6 +13,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QStringMatcher>
+#include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace {

@@ -3,6 +3,7 @@
 #include "model/LargeText.h"
 
 #include <QVarLengthArray>
+#include <algorithm>
 
 QString CutBefore(QString &text, const QString &delimiter)
 {
