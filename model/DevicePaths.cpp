@@ -6,7 +6,8 @@
 #include <QLocale>
 #include <QSet>
 #include <algorithm>
-#include <map>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -81,25 +82,43 @@ QStringList CollectDevicePaths(const TMapDocument &map)
 
 QStringList CollectDevicePaths(const TMapDocument &map, const QCollator &collator)
 {
-    // Exact repeats are dropped by hashing; each distinct path is collated once, in the order
-    // it is first met, so the first of two paths equal under the collator stays.
-    QSet<QString> seen;
-    std::map<QCollatorSortKey, QString> sorted;
-    QString path, scratch;
-    for (int i = 0; i < map.Count(); ++i) {
-        const QStringView tag = TagOfLine(map.Line(i));
-        if (tag.isEmpty())
-            continue;
-        DevicePathOf(tag, path, scratch);
-        if (path.isEmpty() || seen.contains(path))
-            continue;
-        const QString distinct(path.constData(), path.size()); // a copy of its own size
-        seen.insert(distinct);
-        sorted.try_emplace(collator.sortKey(distinct), distinct);
+    // Exact repeats are dropped by hashing, keeping the distinct paths in the order they are
+    // first met; the set holds views of those strings, whose characters never move.
+    QStringList distinct;
+    {
+        QSet<QStringView> seen;
+        QString path, scratch;
+        for (int i = 0; i < map.Count(); ++i) {
+            const QStringView tag = TagOfLine(map.Line(i));
+            if (tag.isEmpty())
+                continue;
+            DevicePathOf(tag, path, scratch);
+            if (path.isEmpty() || seen.contains(path))
+                continue;
+            distinct.append(QString(path.constData(), path.size())); // a copy of its own size
+            seen.insert(distinct.back());
+        }
     }
+
+    // Each distinct path is collated once. A stable sort keeps equal keys in the order met,
+    // so the first of a run of paths equal under the collator is the one that stays.
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(size_t(distinct.size()));
+    for (const QString &path : std::as_const(distinct))
+        keys.push_back(collator.sortKey(path));
+    std::vector<qsizetype> order(keys.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&keys](qsizetype a, qsizetype b) { return keys[a].compare(keys[b]) < 0; });
+
     QStringList paths;
-    paths.reserve(qsizetype(sorted.size()));
-    for (auto &entry : sorted)
-        paths.append(std::move(entry.second));
+    paths.reserve(distinct.size());
+    qsizetype kept = -1;
+    for (const qsizetype at : order) {
+        if (kept >= 0 && keys[kept].compare(keys[at]) == 0)
+            continue;
+        paths.append(std::move(distinct[at]));
+        kept = at;
+    }
     return paths;
 }
