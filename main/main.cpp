@@ -193,10 +193,9 @@ void TForm1::resizeEvent(QResizeEvent *event)
 
 void TForm1::btnLoadConfigClick()
 {
-    // The new tree is built with the view's painting held back.
-    tv1->setUpdatesEnabled(false);
+    // The tree announces its whole build as one reset, so the view repaints once when the build
+    // ends, and shows the new tree while the load's questions are open.
     Guard([this] { RunLoad(*this, *this); });
-    tv1->setUpdatesEnabled(true);
 }
 
 void TForm1::tv1MouseDown(Qt::MouseButton button)

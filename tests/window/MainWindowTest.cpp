@@ -174,6 +174,24 @@ TEST_F(WindowTest, LoadButtonShowsTheTreeWithTheFirstNodeExpanded)
     EXPECT_FALSE(Form->mmo1->toPlainText().contains(QStringLiteral("old line")));
 }
 
+TEST_F(WindowTest, TheServerQuestionIsAskedWithTheNewTreeOnScreen)
+{
+    WritePlant();
+    Write(Dir.path() + QStringLiteral("/settings/opcclient.conf"),
+          "<opcclient><opc_da_server_list><server host=\"S1\"/><server host=\"S2\"/>"
+          "<server host=\"Unused\"/></opc_da_server_list></opcclient>");
+    bool treeShown = false;
+    Dialogs.OnBox = [&] {
+        treeShown = Form->tv1->updatesEnabled() && Form->TreeModel()->rowCount() == 1 &&
+                    Form->tv1->isExpanded(IndexOf(Form->Tree.FirstNode()));
+    };
+    Dialogs.Answers = {TMsgResult::Cancel};
+    Form->btnLoadConfig->click();
+    ASSERT_EQ(Dialogs.Boxes.size(), 1u);
+    EXPECT_TRUE(Dialogs.Boxes[0].Text.contains(QStringLiteral("Unused")));
+    EXPECT_TRUE(treeShown);
+}
+
 TEST_F(WindowTest, AFailingHandlerShowsTheGeneralErrorBoxAndTheWindowGoesOn)
 {
     // A map path that is a folder cannot be read as a file.
