@@ -4,9 +4,11 @@
 
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -21,6 +23,23 @@
 extern char **environ;
 
 namespace bench {
+
+std::optional<TCommandLine> ParseCommandLine(int argc, char **argv)
+{
+    TCommandLine line;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--repeat" && i + 1 < argc)
+            line.Repeat = std::max(1, std::atoi(argv[++i]));
+        else if (!arg.empty() && arg[0] != '-')
+            line.Dir = arg;
+        else
+            return std::nullopt;
+    }
+    if (line.Dir.empty())
+        return std::nullopt;
+    return line;
+}
 
 namespace {
 

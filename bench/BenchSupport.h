@@ -6,10 +6,18 @@
 #include <QString>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace bench {
+
+// "[--repeat N] DIR", the command line both benchmarks take; nothing when it is not usable.
+struct TCommandLine {
+    std::string Dir;
+    int Repeat = 3;
+};
+std::optional<TCommandLine> ParseCommandLine(int argc, char **argv);
 
 // Wall-clock and processor seconds. On a machine shared with other work the processor time
 // stays close to what the operation costs, while the wall-clock time grows with the load.

@@ -266,21 +266,14 @@ int main(int argc, char **argv)
         // The code page of maps without a byte-order mark follows the locale: fix it (the C
         // locale reads them as windows-1251) so that every machine measures the same work.
         setenv("LC_ALL", "C.UTF-8", 1);
-        TDriver driver;
-        bool usable = true;
-        for (int i = 1; i < argc; ++i) {
-            std::string arg = argv[i];
-            if (arg == "--repeat" && i + 1 < argc)
-                driver.Repeat = std::max(1, std::atoi(argv[++i]));
-            else if (!arg.empty() && arg[0] != '-')
-                driver.Dir = arg;
-            else
-                usable = false;
-        }
-        if (driver.Dir.empty() || !usable) {
+        const auto commandLine = bench::ParseCommandLine(argc, argv);
+        if (!commandLine) {
             std::fprintf(stderr, "usage: model_bench [--repeat N] DIR (map.conf, names.txt)\n");
             return 2;
         }
+        TDriver driver;
+        driver.Dir = commandLine->Dir;
+        driver.Repeat = commandLine->Repeat;
         return driver.Run();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "model_bench: %s\n", e.what());

@@ -264,22 +264,15 @@ int main(int argc, char **argv)
         setenv("LC_ALL", "C.UTF-8", 1);
         if (argc == 4 && std::string(argv[1]) == "--session")
             return RunSession(argv[2], argv[3]);
-        TDriver driver;
-        bool usable = true;
-        for (int i = 1; i < argc; ++i) {
-            std::string arg = argv[i];
-            if (arg == "--repeat" && i + 1 < argc)
-                driver.Repeat = std::max(1, std::atoi(argv[++i]));
-            else if (!arg.empty() && arg[0] != '-')
-                driver.Dir = arg;
-            else
-                usable = false;
-        }
-        if (driver.Dir.empty() || !usable) {
+        const auto commandLine = bench::ParseCommandLine(argc, argv);
+        if (!commandLine) {
             std::fprintf(stderr, "usage: workflow_bench [--repeat N] DIR (map.conf, "
                                  "opcclient.conf, names.txt)\n");
             return 2;
         }
+        TDriver driver;
+        driver.Dir = commandLine->Dir;
+        driver.Repeat = commandLine->Repeat;
         return driver.Run();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "workflow_bench: %s\n", e.what());

@@ -26,8 +26,8 @@ protected:
     QWidget *Viewport() const { return Form->tv1->viewport(); }
 
     // A drag of the selected node from the tree over `point`, as Qt delivers it; whether the
-    // tree accepts it there.
-    bool DragOver(QPoint point)
+    // tree accepts it there. With `drop` the button is then released there.
+    bool Drag(QPoint point, bool drop)
     {
         std::unique_ptr<QMimeData> data(
             Form->TreeModel()->mimeData({Form->tv1->selectionModel()->currentIndex()}));
@@ -35,22 +35,17 @@ protected:
         QCoreApplication::sendEvent(Viewport(), &enter);
         QDragMoveEvent move(point, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(Viewport(), &move);
-        QDragLeaveEvent leave;
-        QCoreApplication::sendEvent(Viewport(), &leave);
+        if (drop) {
+            QDropEvent dropEvent(point, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(Viewport(), &dropEvent);
+        } else {
+            QDragLeaveEvent leave;
+            QCoreApplication::sendEvent(Viewport(), &leave);
+        }
         return move.isAccepted();
     }
-
-    void Drop(QPoint point)
-    {
-        std::unique_ptr<QMimeData> data(
-            Form->TreeModel()->mimeData({Form->tv1->selectionModel()->currentIndex()}));
-        QDragEnterEvent enter(point, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(Viewport(), &enter);
-        QDragMoveEvent move(point, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(Viewport(), &move);
-        QDropEvent drop(point, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(Viewport(), &drop);
-    }
+    bool DragOver(QPoint point) { return Drag(point, false); }
+    void Drop(QPoint point) { Drag(point, true); }
 
     TDeviceNode *s1 = nullptr, *s2 = nullptr, *d1 = nullptr, *d3 = nullptr;
 };
