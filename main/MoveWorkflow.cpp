@@ -2,19 +2,6 @@
 #include "main/Workflows.h"
 #include "model/OPCTagHelper.h"
 
-namespace {
-
-bool HasChildWithText(const TDeviceNode &parent, const QString &text)
-{
-    for (const TDeviceNode *child = parent.FirstChild(); child; child = child->NextSibling()) {
-        if (child->Text() == text)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
 // A device onto a server other than its own: a drop on its own server would merge the device
 // with itself.
 bool AcceptsDeviceDrop(const TDeviceNode *selected, const TDeviceNode *target)
@@ -40,7 +27,7 @@ void RunMove(TEditingState &state, IWindowOps &window, TDeviceNode *selected, TD
         return;
 
     // 4, 5.
-    const bool merge = HasChildWithText(*target, device->Text());
+    const bool merge = FindChildNode(state.Tree, target, device->Text()) != nullptr;
     if (merge &&
         window.ShowMessage(
             {TMsgKind::TopMost,

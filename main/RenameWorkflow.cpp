@@ -44,16 +44,6 @@ QString Refusal(const TMapDocument &map, const QString &name)
     return {};
 }
 
-bool SiblingHasText(const TDeviceNode &node, const QString &text)
-{
-    for (const TDeviceNode *sibling = node.Parent()->FirstChild(); sibling;
-         sibling = sibling->NextSibling()) {
-        if (sibling->Text() == text)
-            return true;
-    }
-    return false;
-}
-
 // The node's ancestors, each followed by ".", in front of name: DA.[S1{...}].D1.Sub
 QString FullPath(const TDeviceNode &node, const QString &name)
 {
@@ -114,7 +104,7 @@ void RunRename(TEditingState &state, IWindowOps &window, TDeviceNode *selected)
         ShowError(window, refusal);
         return;
     }
-    if (!isServer && SiblingHasText(*selected, newValue)) {
+    if (!isServer && FindChildNode(state.Tree, selected->Parent(), newValue)) {
         ShowError(window, QStringLiteral("Повтор. Введенное значение уже используется"));
         return;
     }

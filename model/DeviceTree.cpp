@@ -170,10 +170,9 @@ TDeviceNode *FindChildNode(const TDeviceTree &tree, TDeviceNode *parent, const Q
         if (it != cache->constEnd())
             return it.value();
     }
-    TDeviceNode *child = parent ? parent->FirstChild() : tree.FirstNode();
     const int count = parent ? parent->ChildCount() : tree.TopLevelCount();
     for (int row = 0; row < count; ++row) {
-        child = parent ? parent->Child(row) : tree.TopLevel(row);
+        TDeviceNode *child = parent ? parent->Child(row) : tree.TopLevel(row);
         if (child->Text() == text) {
             if (cache)
                 cache->insert({parent, text}, child);
