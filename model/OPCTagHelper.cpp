@@ -50,17 +50,25 @@ QString ReplaceEach(const QString &text, const QStringList &oldPatterns,
     return result;
 }
 
-static QString ReplaceServerId(const QString &text, QStringView id)
+// Appends text to out with id in place of its first brace pair and what it holds (to the end
+// of the text when no "}" follows); appends nothing and returns false when text holds no "{".
+static bool AppendWithServerId(QString &out, QStringView text, QStringView id)
 {
     const qsizetype open = text.indexOf(u'{');
     if (open < 0)
-        return text;
+        return false;
     const qsizetype close = text.indexOf(u'}', open + 1);
-    QString result = text.left(open);
-    result.append(id);
+    out.append(text.first(open));
+    out.append(id);
     if (close >= 0)
-        result.append(QStringView(text).sliced(close + 1));
-    return result;
+        out.append(text.sliced(close + 1));
+    return true;
+}
+
+static QString ReplaceServerId(const QString &text, QStringView id)
+{
+    QString result;
+    return AppendWithServerId(result, text, id) ? result : text;
 }
 
 QString CollapseServerId(const QString &text)
@@ -148,16 +156,9 @@ void DevicePathOf(QStringView tag, QString &path, QString &scratch)
 {
     path.resize(0);
     // Work on the tag with its server identity collapsed, as Init does.
-    QStringView text = tag;
-    if (const qsizetype open = tag.indexOf(u'{'); open >= 0) {
-        const qsizetype close = tag.indexOf(u'}', open + 1);
-        scratch.resize(0);
-        scratch.append(tag.first(open));
-        scratch.append(ServerIdPlaceholder);
-        if (close >= 0)
-            scratch.append(tag.sliced(close + 1));
-        text = scratch;
-    }
+    scratch.resize(0);
+    const QStringView text =
+        AppendWithServerId(scratch, tag, ServerIdPlaceholder) ? QStringView(scratch) : tag;
 
     // Positions of the separators: the first ".", the "." of the first "]." after it, then every
     // "." after that. Element i ends at separator i.
