@@ -1,9 +1,9 @@
 // maptags: edits the device references of a map and its OPC client configuration.
-#include "main/main.h"
-#include "app/AppTitle.h"
-#include "app/Application.h"
-#include "app/Style.h"
-#include "app/Translations.h"
+#include "support/AppTitle.h"
+#include "support/Application.h"
+#include "support/Style.h"
+#include "support/Translations.h"
+#include "window/MainWindow.h"
 
 int main(int argc, char **argv)
 {
@@ -12,7 +12,7 @@ int main(int argc, char **argv)
     InstallQtTranslations(app);
     TrySetStyle(QStringLiteral("Iceberg Classico"));
 
-    TForm1 form;
+    TMainWindow form;
     form.show();
     app.exec();
     return 0;

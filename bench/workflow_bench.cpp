@@ -11,8 +11,8 @@
 // backup against the original, the configuration for the renamed and the deleted servers.
 
 #include "BenchSupport.h"
-#include "main/Workflows.h"
 #include "model/OPCTagHelper.h"
+#include "workflows/Workflows.h"
 
 #include <QString>
 
@@ -61,7 +61,7 @@ public:
         Names.pop_front();
         return name;
     }
-    std::shared_ptr<void> ChangeToHourglass() override { return nullptr; }
+    std::shared_ptr<void> ShowBusyCursor() override { return nullptr; }
     void ExpandNode(TDeviceNode *) override {}
 
 private:

@@ -1,19 +1,11 @@
 #pragma once
 
-#include <QString>
-#include <stdexcept>
+#include "errors/MaptagsError.h"
 
-// Errors of the opcclient.conf binding. what() is the user-facing message as UTF-8; Message()
-// gives the same text as a QString.
-class EXMLError : public std::runtime_error {
+// Errors of the opcclient.conf binding, one branch of the program's user-facing errors.
+class EXMLError : public EMaptagsError {
 public:
-    explicit EXMLError(const QString &message)
-        : std::runtime_error(message.toStdString()), FMessage(message)
-    {}
-    const QString &Message() const noexcept { return FMessage; }
-
-private:
-    QString FMessage;
+    using EMaptagsError::EMaptagsError;
 };
 
 // The file is missing, unreadable or not well-formed XML. The text is laid out as

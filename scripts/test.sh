@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds maptags and runs the whole test suite twice:
-# once in a normal build and once with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, checks the sources' formatting, builds maptags and runs the whole test
+# suite twice: once in a normal build and once with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh"
+
+echo "== Formatting (clang-format)"
+"$root/scripts/format.sh" --check
 
 export QT_QPA_PLATFORM=offscreen
 jobs="$(nproc)"

@@ -1,4 +1,6 @@
 #include "model/MapDocument.h"
+#include "FileBytes.h"
+#include "FileSizeLimit.h"
 #include "model/Errors.h"
 #include "model/OPCTagHelper.h"
 
@@ -9,27 +11,11 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
-#include <csignal>
-#include <sys/resource.h>
 #endif
 
 namespace {
 
 const QString DataDir = QStringLiteral(MAPTAGS_TEST_DATA_DIR);
-
-QByteArray ReadBytes(const QString &path)
-{
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
-}
-
-void WriteBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 QStringList Lines(const TMapDocument &map)
 {
@@ -223,15 +209,10 @@ TEST_F(MapDocumentFiles, FailedSaveLeavesTheOldFile)
     WriteBytes(target, "old\r\n");
     TMapDocument map;
     map.SetText(QString(1 << 20, 'x'));
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    EXPECT_THROW(map.SaveToFile(target), EFCreateError);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        TFileSizeLimit limit(4096);
+        EXPECT_THROW(map.SaveToFile(target), EFCreateError);
+    }
     EXPECT_EQ(ReadBytes(target), "old\r\n");
     EXPECT_EQ(QDir(FDir.path()).entryList(QDir::Files), QStringList{"map.conf"});
 }

@@ -1,10 +1,9 @@
+#include "FileSizeLimit.h"
 #include "TestFiles.h"
 #include "opcclient/XMLErrors.h"
 
 #include <QDir>
 #include <QStringEncoder>
-#include <csignal>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -32,7 +31,7 @@ TEST_F(OpcclientFidelityTest, UntouchedSaveWritesTheSameBytes)
         SCOPED_TRACE(file);
         const QString name = QString::fromLatin1(file);
         auto root = LoadOpcclient(fixturePath(name));
-        EXPECT_EQ(saved(*root), readBytes(fixturePath(name)));
+        EXPECT_EQ(saved(*root), ReadBytes(fixturePath(name)));
     }
 }
 
@@ -61,10 +60,10 @@ TEST_F(OpcclientFidelityTest, OneSetHostChangesOnlyThatValueInTheFileEncoding)
         root->OwnerDocument()->SaveToFile(file);
 
         QStringEncoder encoder(fixture.encoding);
-        QByteArray expected = readBytes(fixturePath(name));
+        QByteArray expected = ReadBytes(fixturePath(name));
         expected.replace(QByteArray(encoder.encode(QStringLiteral("host=\"Сервер-Главный\""))),
                          QByteArray(encoder.encode(QStringLiteral("host=\"Новый-хост\""))));
-        EXPECT_EQ(readBytes(file), expected);
+        EXPECT_EQ(ReadBytes(file), expected);
     }
 }
 
@@ -78,12 +77,12 @@ TEST_F(OpcclientFidelityTest, CharactersOutsideTheCodePageAreWrittenAsReferences
     root->OwnerDocument()->SaveToFile(file);
 
     QStringEncoder toCp1251("windows-1251");
-    QByteArray expected = readBytes(fixturePath(QStringLiteral("cp1251.conf")));
+    QByteArray expected = ReadBytes(fixturePath(QStringLiteral("cp1251.conf")));
     expected.replace(QByteArray(toCp1251.encode(QStringLiteral("host=\"резерв\""))),
                      QByteArray(toCp1251.encode(QStringLiteral("host=\"узел-&#26085;&#26412;\""))));
     expected.replace(QByteArray(toCp1251.encode(QStringLiteral("<authInfo>ДВИЛ<"))),
                      QByteArray(toCp1251.encode(QStringLiteral("<authInfo>€ &#128512;<"))));
-    EXPECT_EQ(readBytes(file), expected);
+    EXPECT_EQ(ReadBytes(file), expected);
     auto reloaded = LoadOpcclient(file)->GetOpc_da_server_list()->GetServer(1);
     EXPECT_EQ(reloaded->GetHost(), QStringLiteral("узел-日本"));
     EXPECT_EQ(reloaded->GetAuthInfo(), QStringLiteral("€ 😀"));
@@ -98,12 +97,12 @@ TEST_F(OpcclientFidelityTest, EditsOfTheEditorKeepEverythingElse)
     servers->Delete(2);
     root->OwnerDocument()->SaveToFile(file);
 
-    QByteArray expected = readBytes(fixturePath(QStringLiteral("sample-crlf.conf")));
+    QByteArray expected = ReadBytes(fixturePath(QStringLiteral("sample-crlf.conf")));
     expected.replace("host=\"srv-reserve\"", "host=\"srv-renamed\"");
     expected.replace("<server host=\"srv-3\" catid=\"\" clsid=\"\" enabled=\"1\"><authInfo/>"
                      "</server>",
                      "");
-    EXPECT_EQ(readBytes(file), expected);
+    EXPECT_EQ(ReadBytes(file), expected);
 }
 
 // What libxml2 does and does not keep of a file loaded and saved untouched.
@@ -199,13 +198,13 @@ TEST_F(OpcclientFidelityTest, Utf16IsWrittenBackInItsByteOrderWithOrWithoutMark)
 
 TEST_F(OpcclientFidelityTest, SavingCanBeRepeatedAndGoesToTheNamedFile)
 {
-    auto root = load(readBytes(fixturePath(QStringLiteral("sample.conf"))));
+    auto root = load(ReadBytes(fixturePath(QStringLiteral("sample.conf"))));
     root->GetOpc_da_server_list()->GetServer(0)->SetHost(QStringLiteral("one"));
     root->OwnerDocument()->SaveToFile(path(QStringLiteral("first.conf")));
     root->GetOpc_da_server_list()->GetServer(0)->SetHost(QStringLiteral("two"));
     root->OwnerDocument()->SaveToFile(path(QStringLiteral("second.conf")));
-    EXPECT_TRUE(readBytes(path(QStringLiteral("first.conf"))).contains("host=\"one\""));
-    EXPECT_TRUE(readBytes(path(QStringLiteral("second.conf"))).contains("host=\"two\""));
+    EXPECT_TRUE(ReadBytes(path(QStringLiteral("first.conf"))).contains("host=\"one\""));
+    EXPECT_TRUE(ReadBytes(path(QStringLiteral("second.conf"))).contains("host=\"two\""));
 }
 
 TEST_F(OpcclientFidelityTest, FailedSaveNamesTheFileAndLeavesNoPartialFile)
@@ -231,48 +230,26 @@ TEST_F(OpcclientFidelityTest, FailedSaveLeavesTheOldFileIntact)
     const QString folder = path(QStringLiteral("locked"));
     ASSERT_TRUE(QDir().mkdir(folder));
     const QString target = folder + QStringLiteral("/opcclient.conf");
-    writeBytes(target, "<opcclient/>");
+    WriteBytes(target, "<opcclient/>");
     auto root = LoadOpcclient(target);
     root->SetOnlineTimeout(1);
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     EXPECT_THROW(root->OwnerDocument()->SaveToFile(target), EXMLSaveError);
     QFile::setPermissions(folder,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_EQ(readBytes(target), "<opcclient/>");
+    EXPECT_EQ(ReadBytes(target), "<opcclient/>");
 }
-
-// Limits the size of files this process may write, so that a write fails part way.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &FOld);
-        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = FOld;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &FOld);
-        std::signal(SIGXFSZ, FOldHandler);
-    }
-
-private:
-    rlimit FOld{};
-    void (*FOldHandler)(int) = nullptr;
-};
 
 TEST_F(OpcclientFidelityTest, WriteFailingPartWayLeavesTheOldFileAndNoTemporaryFile)
 {
     const QString folder = path(QStringLiteral("target"));
     ASSERT_TRUE(QDir().mkdir(folder));
     const QString target = folder + QStringLiteral("/opcclient.conf");
-    writeBytes(target, "<opcclient/>");
+    WriteBytes(target, "<opcclient/>");
     auto root = LoadOpcclient(target);
     root->GetOpc_da_server_list()->Add()->SetAuthInfo(QString(64 * 1024, QLatin1Char('x')));
     {
-        FileSizeLimit limit(4096);
+        TFileSizeLimit limit(4096);
         try {
             root->OwnerDocument()->SaveToFile(target);
             ADD_FAILURE() << "saved";
@@ -282,7 +259,7 @@ TEST_F(OpcclientFidelityTest, WriteFailingPartWayLeavesTheOldFileAndNoTemporaryF
                 << error.what();
         }
     }
-    EXPECT_EQ(readBytes(target), "<opcclient/>");
+    EXPECT_EQ(ReadBytes(target), "<opcclient/>");
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"opcclient.conf"}));
 }
 

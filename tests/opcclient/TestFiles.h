@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileBytes.h"
+
 #include "opcclient/opcclient.h"
 
 #include <QByteArray>
@@ -27,20 +29,6 @@ inline QString fixturePath(const QString &name)
     return QStringLiteral(MAPTAGS_TEST_DATA_DIR "/") + name;
 }
 
-inline QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
-}
-
-inline void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
 // A fresh folder per test; files are written into it and loaded from it.
 class TempFolderTest : public ::testing::Test {
 protected:
@@ -48,13 +36,13 @@ protected:
 
     QString writeFile(const QString &name, const QByteArray &bytes) const
     {
-        writeBytes(path(name), bytes);
+        WriteBytes(path(name), bytes);
         return path(name);
     }
 
     QString copyFixture(const QString &name) const
     {
-        return writeFile(name, readBytes(fixturePath(name)));
+        return writeFile(name, ReadBytes(fixturePath(name)));
     }
 
     std::shared_ptr<IXMLOpcclientType> load(const QByteArray &bytes) const
@@ -67,7 +55,7 @@ protected:
     {
         const QString target = path(QStringLiteral("saved.conf"));
         node.OwnerDocument()->SaveToFile(target);
-        return readBytes(target);
+        return ReadBytes(target);
     }
 
 private:

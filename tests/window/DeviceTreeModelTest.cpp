@@ -1,4 +1,4 @@
-#include "main/DeviceTreeModel.h"
+#include "window/DeviceTreeModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QMimeData>
@@ -30,7 +30,7 @@ class DeviceTreeModelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        model = std::make_unique<DeviceTreeModel>(tree);
+        model = std::make_unique<TDeviceTreeModel>(tree);
         tester = std::make_unique<QAbstractItemModelTester>(
             model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         BuildDeviceTree(tree, Paths);
@@ -44,7 +44,7 @@ protected:
     TDeviceNode *Server(int row) const { return tree.FirstNode()->Child(row); }
 
     TDeviceTree tree;
-    std::unique_ptr<DeviceTreeModel> model;
+    std::unique_ptr<TDeviceTreeModel> model;
     std::unique_ptr<QAbstractItemModelTester> tester;
 };
 

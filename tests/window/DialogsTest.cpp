@@ -1,5 +1,5 @@
-#include "main/Dialogs.h"
-#include "app/AppTitle.h"
+#include "window/Dialogs.h"
+#include "support/AppTitle.h"
 
 #include <QAbstractButton>
 #include <QApplication>

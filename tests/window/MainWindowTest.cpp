@@ -1,6 +1,6 @@
 #include "WindowFixture.h"
 
-#include "app/LinkDate.h"
+#include "support/LinkDate.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -43,15 +43,15 @@ TEST_F(WindowTest, ControlsAsDesignedAndFollowingTheirAnchors)
         QRect designed;
         QRect resized; // client area 1018 x 678: 200 wider, 100 higher
     } controls[] = {
-        {"lbl1", "QLabel", {10, 8, 70, 16}, {10, 8, 70, 16}},
-        {"edtf1", "TFilenameEdit", {86, 8, 726, 24}, {86, 8, 926, 24}},
-        {"btnLoadConfig", "QPushButton", {737, 35, 75, 25}, {937, 35, 75, 25}},
-        {"lbl5", "QLabel", {8, 44, 133, 16}, {8, 44, 133, 16}},
-        {"tv1", "TDeviceTreeView", {8, 66, 802, 338}, {8, 66, 1002, 438}},
-        {"lbl3", "QLabel", {24, 410, 332, 16}, {24, 510, 332, 16}},
-        {"lbl4", "QLabel", {24, 432, 459, 16}, {24, 532, 459, 16}},
-        {"lbl2", "QLabel", {8, 454, 206, 16}, {8, 554, 206, 16}},
-        {"mmo1", "QPlainTextEdit", {8, 478, 803, 89}, {8, 578, 1003, 89}},
+        {"MapPathLabel", "QLabel", {10, 8, 70, 16}, {10, 8, 70, 16}},
+        {"MapPathBox", "TFilenameEdit", {86, 8, 726, 24}, {86, 8, 926, 24}},
+        {"LoadButton", "QPushButton", {737, 35, 75, 25}, {937, 35, 75, 25}},
+        {"DeviceTreeLabel", "QLabel", {8, 44, 133, 16}, {8, 44, 133, 16}},
+        {"DeviceTreeView", "TDeviceTreeView", {8, 66, 802, 338}, {8, 66, 1002, 438}},
+        {"RenameHintLabel", "QLabel", {24, 410, 332, 16}, {24, 510, 332, 16}},
+        {"MoveHintLabel", "QLabel", {24, 432, 459, 16}, {24, 532, 459, 16}},
+        {"ChangeLogLabel", "QLabel", {8, 454, 206, 16}, {8, 554, 206, 16}},
+        {"ChangeLog", "QPlainTextEdit", {8, 478, 803, 89}, {8, 578, 1003, 89}},
     };
     Form->show();
     EXPECT_EQ(Form->size(), QSize(818, 578));
@@ -73,32 +73,32 @@ TEST_F(WindowTest, TextsFontAndInitialContent)
 {
     EXPECT_EQ(Form->font().family(), QStringLiteral("Tahoma"));
     EXPECT_EQ(Form->font().pixelSize(), 13);
-    EXPECT_EQ(Form->lbl1->text(), QStringLiteral("Файл карты"));
-    EXPECT_EQ(Form->btnLoadConfig->text(), QStringLiteral("Прочитать"));
-    EXPECT_EQ(Form->lbl5->text(), QStringLiteral("Устройства на карте..."));
-    EXPECT_EQ(Form->lbl3->text(),
+    EXPECT_EQ(Form->MapPathLabel->text(), QStringLiteral("Файл карты"));
+    EXPECT_EQ(Form->LoadButton->text(), QStringLiteral("Прочитать"));
+    EXPECT_EQ(Form->DeviceTreeLabel->text(), QStringLiteral("Устройства на карте..."));
+    EXPECT_EQ(Form->RenameHintLabel->text(),
               QStringLiteral("Выбрать элемент, нажать правой кнопкой мыши или F2"));
     EXPECT_EQ(
-        Form->lbl4->text(),
+        Form->MoveHintLabel->text(),
         QStringLiteral("Вы можете перемещать Пульт/ДВИЛ/IP-концентраторы между OPC-серверами"));
-    EXPECT_EQ(Form->lbl2->text(), QStringLiteral("Протокол выполненных изменений"));
-    EXPECT_EQ(Form->mmo1->toPlainText(), QStringLiteral("mmo1"));
-    EXPECT_TRUE(Form->mmo1->isReadOnly());
-    EXPECT_EQ(Form->mmo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_EQ(Form->edtf1->Filter(), QStringLiteral("Карта ВЕЛТОРН (map.conf)"));
-    EXPECT_EQ(Form->tv1->indentation(), 19);
-    EXPECT_TRUE(Form->tv1->isHeaderHidden());
-    EXPECT_EQ(Form->tv1->editTriggers(), QAbstractItemView::NoEditTriggers);
-    EXPECT_TRUE(Form->tv1->dragEnabled());
+    EXPECT_EQ(Form->ChangeLogLabel->text(), QStringLiteral("Протокол выполненных изменений"));
+    EXPECT_EQ(Form->ChangeLog->toPlainText(), QStringLiteral("mmo1"));
+    EXPECT_TRUE(Form->ChangeLog->isReadOnly());
+    EXPECT_EQ(Form->ChangeLog->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(Form->MapPathBox->Filter(), QStringLiteral("Карта ВЕЛТОРН (map.conf)"));
+    EXPECT_EQ(Form->DeviceTreeView->indentation(), 19);
+    EXPECT_TRUE(Form->DeviceTreeView->isHeaderHidden());
+    EXPECT_EQ(Form->DeviceTreeView->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_TRUE(Form->DeviceTreeView->dragEnabled());
 
-    TForm1 fresh;
-    EXPECT_EQ(fresh.edtf1->text(), QStringLiteral("..\\settings\\map.conf"));
-    EXPECT_EQ(fresh.FCOunter, 0);
-    EXPECT_FALSE(fresh.FMAPChanged);
-    EXPECT_FALSE(fresh.FOPCChanged);
-    EXPECT_TRUE(fresh.FOPCFileName.isEmpty());
-    EXPECT_FALSE(fresh.OPCCL);
-    EXPECT_EQ(fresh.Tree.Count(), 0);
+    TMainWindow fresh;
+    EXPECT_EQ(fresh.MapPathBox->text(), QStringLiteral("..\\settings\\map.conf"));
+    EXPECT_EQ(fresh.State().ChangeCounter, 0);
+    EXPECT_FALSE(fresh.State().MapChanged);
+    EXPECT_FALSE(fresh.State().ConfigChanged);
+    EXPECT_TRUE(fresh.State().ConfigPath.isEmpty());
+    EXPECT_FALSE(fresh.State().Configuration);
+    EXPECT_EQ(fresh.State().Tree.Count(), 0);
 }
 
 TEST_F(WindowTest, TabOrder)
@@ -106,21 +106,21 @@ TEST_F(WindowTest, TabOrder)
     Form->show();
     QApplication::setActiveWindow(Form.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-    Form->edtf1->setFocus();
-    const QWidget *expected[] = {Form->btnLoadConfig, Form->tv1, Form->mmo1,
-                                 Form->edtf1->LineEdit(), Form->btnLoadConfig};
-    EXPECT_EQ(QApplication::focusWidget(), Form->edtf1->LineEdit());
+    Form->MapPathBox->setFocus();
+    const QWidget *expected[] = {Form->LoadButton, Form->DeviceTreeView, Form->ChangeLog,
+                                 Form->MapPathBox->LineEdit(), Form->LoadButton};
+    EXPECT_EQ(QApplication::focusWidget(), Form->MapPathBox->LineEdit());
     for (const QWidget *next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
     }
-    EXPECT_EQ(Form->edtf1->BrowseButton()->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(Form->MapPathBox->BrowseButton()->focusPolicy(), Qt::NoFocus);
 }
 
 TEST_F(WindowTest, FirstShowPostsTheAutomaticLoad)
 {
     VeltornRunning = true;
-    QSignalSpy clicks(Form->btnLoadConfig, &QPushButton::clicked);
+    QSignalSpy clicks(Form->LoadButton, &QPushButton::clicked);
     int clicksAtWarning = -1;
     Dialogs.OnBox = [&] {
         if (clicksAtWarning < 0)
@@ -136,15 +136,15 @@ TEST_F(WindowTest, FirstShowPostsTheAutomaticLoad)
     EXPECT_EQ(Dialogs.Boxes[0].Buttons, TMsgButtons::OK);
     EXPECT_EQ(Dialogs.Boxes[0].Kind, TMsgKind::Application);
     EXPECT_EQ(clicks.size(), 0); // posted, not sent
-    EXPECT_EQ(Form->mmo1->toPlainText(), QStringLiteral("mmo1"));
+    EXPECT_EQ(Form->ChangeLog->toPlainText(), QStringLiteral("mmo1"));
 
-    QCoreApplication::sendPostedEvents(Form.get(), WM_AUTOLOAD);
+    QCoreApplication::sendPostedEvents(Form.get(), AutoLoadEvent);
     EXPECT_EQ(clicks.size(), 1);
 
     // Shown again: no second warning, no second load.
     Form->hide();
     Form->show();
-    QCoreApplication::sendPostedEvents(Form.get(), WM_AUTOLOAD);
+    QCoreApplication::sendPostedEvents(Form.get(), AutoLoadEvent);
     EXPECT_EQ(clicks.size(), 1);
     EXPECT_EQ(Dialogs.Texts().filter(QStringLiteral("ВЕЛТОРН")).size(), 1);
 }
@@ -154,7 +154,7 @@ TEST_F(WindowTest, NoWarningWithoutTheSupervisoryProgram)
     WritePlant();
     Form->show();
     EXPECT_TRUE(Dialogs.Boxes.empty());
-    QCoreApplication::sendPostedEvents(Form.get(), WM_AUTOLOAD);
+    QCoreApplication::sendPostedEvents(Form.get(), AutoLoadEvent);
     EXPECT_NE(Node({QStringLiteral("[S1{...}]"), QStringLiteral("D1")}), nullptr);
 }
 
@@ -162,31 +162,31 @@ TEST_F(WindowTest, LoadButtonShowsTheTreeWithTheFirstNodeExpanded)
 {
     WritePlant();
     Form->AppendLog(QStringLiteral("old line"));
-    Form->btnLoadConfig->click();
+    Form->LoadButton->click();
     EXPECT_TRUE(Dialogs.Boxes.empty()) << Dialogs.Texts().join(u'\n').toStdString();
     TDeviceNode *s1 = Node({QStringLiteral("[S1{...}]")});
     ASSERT_NE(s1, nullptr);
     EXPECT_EQ(Form->TreeModel()->rowCount(), 1);
-    EXPECT_TRUE(Form->tv1->isExpanded(IndexOf(Form->Tree.FirstNode())));
-    EXPECT_FALSE(Form->tv1->isExpanded(IndexOf(s1)));
-    EXPECT_TRUE(Form->tv1->updatesEnabled());
-    EXPECT_FALSE(Form->mmo1->toPlainText().contains(QStringLiteral("mmo1")));
-    EXPECT_FALSE(Form->mmo1->toPlainText().contains(QStringLiteral("old line")));
+    EXPECT_TRUE(Form->DeviceTreeView->isExpanded(IndexOf(Form->State().Tree.FirstNode())));
+    EXPECT_FALSE(Form->DeviceTreeView->isExpanded(IndexOf(s1)));
+    EXPECT_TRUE(Form->DeviceTreeView->updatesEnabled());
+    EXPECT_FALSE(Form->ChangeLog->toPlainText().contains(QStringLiteral("mmo1")));
+    EXPECT_FALSE(Form->ChangeLog->toPlainText().contains(QStringLiteral("old line")));
 }
 
 TEST_F(WindowTest, TheServerQuestionIsAskedWithTheNewTreeOnScreen)
 {
     WritePlant();
-    Write(Dir.path() + QStringLiteral("/settings/opcclient.conf"),
-          "<opcclient><opc_da_server_list><server host=\"S1\"/><server host=\"S2\"/>"
-          "<server host=\"Unused\"/></opc_da_server_list></opcclient>");
+    WriteBytes(Dir.path() + QStringLiteral("/settings/opcclient.conf"),
+               "<opcclient><opc_da_server_list><server host=\"S1\"/><server host=\"S2\"/>"
+               "<server host=\"Unused\"/></opc_da_server_list></opcclient>");
     bool treeShown = false;
     Dialogs.OnBox = [&] {
-        treeShown = Form->tv1->updatesEnabled() && Form->TreeModel()->rowCount() == 1 &&
-                    Form->tv1->isExpanded(IndexOf(Form->Tree.FirstNode()));
+        treeShown = Form->DeviceTreeView->updatesEnabled() && Form->TreeModel()->rowCount() == 1 &&
+                    Form->DeviceTreeView->isExpanded(IndexOf(Form->State().Tree.FirstNode()));
     };
     Dialogs.Answers = {TMsgResult::Cancel};
-    Form->btnLoadConfig->click();
+    Form->LoadButton->click();
     ASSERT_EQ(Dialogs.Boxes.size(), 1u);
     EXPECT_TRUE(Dialogs.Boxes[0].Text.contains(QStringLiteral("Unused")));
     EXPECT_TRUE(treeShown);
@@ -196,19 +196,19 @@ TEST_F(WindowTest, AFailingHandlerShowsTheGeneralErrorBoxAndTheWindowGoesOn)
 {
     // A map path that is a folder cannot be read as a file.
     QDir(Dir.path()).mkpath(QStringLiteral("settings/map.conf"));
-    Write(Dir.path() + QStringLiteral("/settings/opcclient.conf"), "<opcclient/>");
-    Form->btnLoadConfig->click();
+    WriteBytes(Dir.path() + QStringLiteral("/settings/opcclient.conf"), "<opcclient/>");
+    Form->LoadButton->click();
     ASSERT_FALSE(Dialogs.Boxes.empty());
     EXPECT_EQ(Dialogs.Boxes.back().Icon, TMsgIcon::Error);
     EXPECT_EQ(Dialogs.Boxes.back().Buttons, TMsgButtons::OK);
-    EXPECT_TRUE(Form->tv1->updatesEnabled());
+    EXPECT_TRUE(Form->DeviceTreeView->updatesEnabled());
 }
 
 TEST_F(WindowTest, MapPathFromThePathBox)
 {
     WritePlant();
     EXPECT_EQ(Form->MapPath(), MapFile());
-    Form->edtf1->setText(QStringLiteral("\"") + MapFile() + QStringLiteral("\" extra"));
+    Form->MapPathBox->setText(QStringLiteral("\"") + MapFile() + QStringLiteral("\" extra"));
     EXPECT_EQ(Form->MapPath(), MapFile());
 }
 
@@ -217,7 +217,7 @@ TEST_F(WindowTest, ChangeLogLines)
     Form->ClearLog();
     Form->AppendLog(QStringLiteral("1. a --> b"));
     Form->AppendLog(QStringLiteral("2. c --> d"));
-    EXPECT_EQ(Form->mmo1->toPlainText(), QStringLiteral("1. a --> b\n2. c --> d"));
+    EXPECT_EQ(Form->ChangeLog->toPlainText(), QStringLiteral("1. a --> b\n2. c --> d"));
 }
 
 TEST_F(WindowTest, CloseThatFailsKeepsTheWindowOpen)
@@ -226,15 +226,15 @@ TEST_F(WindowTest, CloseThatFailsKeepsTheWindowOpen)
     QCoreApplication::sendPostedEvents();
     LoadPlant();
     Select(Node({QStringLiteral("[S1{...}]"), QStringLiteral("D1")}));
-    Form->tv1DragDrop(Node({QStringLiteral("[S2{...}]")}));
-    ASSERT_TRUE(Form->FMAPChanged);
+    Form->MoveSelectedOnto(Node({QStringLiteral("[S2{...}]")}));
+    ASSERT_TRUE(Form->State().MapChanged);
     // A file where the backup folder should be: the backup cannot be made.
-    Write(Dir.path() + QStringLiteral("/settings/backup"), "not a folder");
+    WriteBytes(Dir.path() + QStringLiteral("/settings/backup"), "not a folder");
     Dialogs.Boxes.clear();
     const bool closed = Form->close();
     EXPECT_FALSE(closed);
     EXPECT_TRUE(Form->isVisible());
-    EXPECT_TRUE(Form->FMAPChanged);
+    EXPECT_TRUE(Form->State().MapChanged);
     ASSERT_FALSE(Dialogs.Boxes.empty());
     EXPECT_EQ(Dialogs.Boxes.back().Icon, TMsgIcon::Error);
 }
@@ -246,7 +246,7 @@ namespace {
 TEST_F(WindowTest, BrowsingOnlyPutsThePathInTheBox)
 {
     WritePlant();
-    QSignalSpy clicks(Form->btnLoadConfig, &QPushButton::clicked);
+    QSignalSpy clicks(Form->LoadButton, &QPushButton::clicked);
     QStringList filters;
     QTimer::singleShot(0, [&] {
         auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
@@ -255,12 +255,12 @@ TEST_F(WindowTest, BrowsingOnlyPutsThePathInTheBox)
         dialog->selectFile(MapFile());
         static_cast<QDialog *>(dialog)->accept();
     });
-    Form->edtf1->BrowseButton()->click();
+    Form->MapPathBox->BrowseButton()->click();
     EXPECT_EQ(filters, QStringList{QStringLiteral("Карта ВЕЛТОРН (map.conf)")});
-    EXPECT_EQ(Form->edtf1->text(), QDir::toNativeSeparators(MapFile()));
+    EXPECT_EQ(Form->MapPathBox->text(), QDir::toNativeSeparators(MapFile()));
     EXPECT_EQ(clicks.size(), 0);
-    EXPECT_EQ(Form->Tree.Count(), 0);
-    EXPECT_EQ(Form->mmo1->toPlainText(), QStringLiteral("mmo1"));
+    EXPECT_EQ(Form->State().Tree.Count(), 0);
+    EXPECT_EQ(Form->ChangeLog->toPlainText(), QStringLiteral("mmo1"));
 }
 
 } // namespace

@@ -23,14 +23,14 @@ protected:
         ASSERT_TRUE(s1 && s2 && d1 && d3);
     }
 
-    QWidget *Viewport() const { return Form->tv1->viewport(); }
+    QWidget *Viewport() const { return Form->DeviceTreeView->viewport(); }
 
     // A drag of the selected node from the tree over `point`, as Qt delivers it; whether the
     // tree accepts it there. With `drop` the button is then released there.
     bool Drag(QPoint point, bool drop)
     {
         std::unique_ptr<QMimeData> data(
-            Form->TreeModel()->mimeData({Form->tv1->selectionModel()->currentIndex()}));
+            Form->TreeModel()->mimeData({Form->DeviceTreeView->selectionModel()->currentIndex()}));
         QDragEnterEvent enter(point, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(Viewport(), &enter);
         QDragMoveEvent move(point, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
@@ -53,20 +53,20 @@ protected:
 TEST_F(TreeViewTest, F2WithAnyModifiersRenamesTheSelectedNode)
 {
     Select(d1);
-    Form->tv1->setFocus();
+    Form->DeviceTreeView->setFocus();
     for (Qt::KeyboardModifiers modifiers :
          {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier),
           Qt::KeyboardModifiers(Qt::ControlModifier)}) {
         SCOPED_TRACE(int(modifiers));
         Dialogs.Queries.clear();
-        QTest::keyClick(Form->tv1, Qt::Key_F2, modifiers);
+        QTest::keyClick(Form->DeviceTreeView, Qt::Key_F2, modifiers);
         ASSERT_EQ(Dialogs.Queries.size(), 1u);
         EXPECT_EQ(Dialogs.Queries[0].Caption, QStringLiteral("Переименовать элемент"));
         EXPECT_EQ(Dialogs.Queries[0].Prompt, QStringLiteral("D1: "));
         EXPECT_EQ(Dialogs.Queries[0].InitialValue, QStringLiteral("D1"));
     }
     // Qt's own editor never opens.
-    EXPECT_EQ(Form->tv1->findChild<QLineEdit *>(), nullptr);
+    EXPECT_EQ(Form->DeviceTreeView->findChild<QLineEdit *>(), nullptr);
 }
 
 TEST_F(TreeViewTest, RightButtonRenamesTheSelectionNotTheNodeUnderThePointer)
@@ -76,34 +76,34 @@ TEST_F(TreeViewTest, RightButtonRenamesTheSelectionNotTheNodeUnderThePointer)
     QTest::mouseClick(Viewport(), Qt::RightButton, Qt::NoModifier, PointOf(d3));
     ASSERT_EQ(Dialogs.Queries.size(), 1u);
     EXPECT_EQ(Dialogs.Queries[0].Prompt, QStringLiteral("D1: "));
-    EXPECT_EQ(Form->tv1->Selected(), d1);
+    EXPECT_EQ(Form->DeviceTreeView->Selected(), d1);
     EXPECT_EQ(d1->Text(), QStringLiteral("Пульт 1"));
     EXPECT_EQ(IndexOf(d1).data().toString(), QStringLiteral("Пульт 1"));
-    EXPECT_TRUE(Form->FMAPChanged);
-    EXPECT_EQ(Form->mmo1->toPlainText(),
+    EXPECT_TRUE(Form->State().MapChanged);
+    EXPECT_EQ(Form->ChangeLog->toPlainText(),
               QStringLiteral("1. DA.[S1{...}].D1. --> DA.[S1{...}].Пульт 1."));
 }
 
 TEST_F(TreeViewTest, RightButtonWithNothingSelectedAsksNothing)
 {
-    Form->tv1->clearSelection();
+    Form->DeviceTreeView->clearSelection();
     QTest::mouseClick(Viewport(), Qt::RightButton, Qt::NoModifier, PointOf(d3));
     EXPECT_TRUE(Dialogs.Queries.empty());
-    EXPECT_EQ(Form->tv1->Selected(), nullptr);
+    EXPECT_EQ(Form->DeviceTreeView->Selected(), nullptr);
 }
 
 TEST_F(TreeViewTest, LeftButtonSelects)
 {
     Select(d1);
     QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::NoModifier, PointOf(d3));
-    EXPECT_EQ(Form->tv1->Selected(), d3);
+    EXPECT_EQ(Form->DeviceTreeView->Selected(), d3);
     EXPECT_TRUE(Dialogs.Queries.empty());
 }
 
 TEST_F(TreeViewTest, ADeviceDropsOnlyOnAnotherServer)
 {
     const QPoint empty(10, Viewport()->height() - 3);
-    ASSERT_FALSE(Form->tv1->indexAt(empty).isValid());
+    ASSERT_FALSE(Form->DeviceTreeView->indexAt(empty).isValid());
     const struct {
         const char *what;
         TDeviceNode *dragged;
@@ -113,7 +113,7 @@ TEST_F(TreeViewTest, ADeviceDropsOnlyOnAnotherServer)
         {"device onto another server", d1, PointOf(s2), true},
         {"device onto its own server", d1, PointOf(s1), false},
         {"device onto a device", d1, PointOf(d3), false},
-        {"device onto the protocol node", d1, PointOf(Form->Tree.FirstNode()), false},
+        {"device onto the protocol node", d1, PointOf(Form->State().Tree.FirstNode()), false},
         {"device onto empty space", d1, empty, false},
         {"server onto a server", s1, PointOf(s2), false},
         {"sub-device onto a server", d1->Child(0), PointOf(s2), false},
@@ -135,19 +135,20 @@ TEST_F(TreeViewTest, DropOnAnotherServerMovesTheDevice)
     EXPECT_EQ(d1->Parent(), s2);
     EXPECT_EQ(s2->ChildCount(), 2);
     EXPECT_EQ(IndexOf(d1).parent(), IndexOf(s2));
-    EXPECT_EQ(Form->mmo1->toPlainText(), QStringLiteral("1. DA.[S1{...}].D1 --> DA.[S2{...}].D1"));
+    EXPECT_EQ(Form->ChangeLog->toPlainText(),
+              QStringLiteral("1. DA.[S1{...}].D1 --> DA.[S2{...}].D1"));
 }
 
 TEST_F(TreeViewTest, DropWhereNotAcceptedDoesNothing)
 {
-    const QString before = Form->slMap.Text();
+    const QString before = Form->State().Map.Text();
     Select(d1);
     Drop(PointOf(s1));
     Drop(PointOf(d3));
     EXPECT_TRUE(Dialogs.Boxes.empty());
     EXPECT_EQ(d1->Parent(), s1);
-    EXPECT_EQ(Form->slMap.Text(), before);
-    EXPECT_FALSE(Form->FMAPChanged);
+    EXPECT_EQ(Form->State().Map.Text(), before);
+    EXPECT_FALSE(Form->State().MapChanged);
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "FileBytes.h"
+#include "NodeLookup.h"
 #include "ScriptedDialogs.h"
-#include "main/DeviceTreeModel.h"
-#include "main/DeviceTreeView.h"
-#include "main/FilenameEdit.h"
-#include "main/main.h"
+#include "window/DeviceTreeModel.h"
+#include "window/DeviceTreeView.h"
+#include "window/FilenameEdit.h"
+#include "window/MainWindow.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,10 +25,10 @@ protected:
     WindowTest()
     {
         QDir(Dir.path()).mkpath(QStringLiteral("settings"));
-        Form = std::make_unique<TForm1>();
+        Form = std::make_unique<TMainWindow>();
         Form->SetDialogs(&Dialogs);
         Form->SetVeltornCheck([this] { return VeltornRunning; });
-        Form->edtf1->setText(MapFile());
+        Form->MapPathBox->setText(MapFile());
     }
 
     QString MapFile() const { return Dir.path() + QStringLiteral("/settings/map.conf"); }
@@ -42,62 +44,41 @@ protected:
         QByteArray map = "\xEF\xBB\xBF";
         for (const QString &line : lines)
             map += line.toUtf8() + "\r\n";
-        Write(MapFile(), map);
-        Write(Dir.path() + QStringLiteral("/settings/opcclient.conf"),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<opcclient><opc_da_server_list>"
-              "<server host=\"S1\" clsid=\"" +
-                  Id.toUtf8() +
-                  "\"/>"
-                  "<server host=\"S2\" clsid=\"" +
-                  Id.toUtf8() +
-                  "\"/>"
-                  "</opc_da_server_list></opcclient>\n");
+        WriteBytes(MapFile(), map);
+        WriteBytes(Dir.path() + QStringLiteral("/settings/opcclient.conf"),
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<opcclient><opc_da_server_list>"
+                   "<server host=\"S1\" clsid=\"" +
+                       Id.toUtf8() +
+                       "\"/>"
+                       "<server host=\"S2\" clsid=\"" +
+                       Id.toUtf8() +
+                       "\"/>"
+                       "</opc_da_server_list></opcclient>\n");
     }
 
     // Loads the plant through the load button; every node shown.
     void LoadPlant()
     {
         WritePlant();
-        Form->btnLoadConfig->click();
+        Form->LoadButton->click();
         ASSERT_NE(Node({QStringLiteral("[S2{...}]"), QStringLiteral("D3")}), nullptr)
             << Dialogs.Texts().join(u'\n').toStdString();
-        Form->tv1->expandAll();
+        Form->DeviceTreeView->expandAll();
         Dialogs.Boxes.clear();
     }
 
-    static void Write(const QString &path, const QByteArray &bytes)
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-
     // The node reached from the protocol node through the given texts.
-    TDeviceNode *Node(const QStringList &path) const
-    {
-        TDeviceNode *node = Form->Tree.FirstNode();
-        for (const QString &text : path) {
-            if (!node)
-                return nullptr;
-            TDeviceNode *found = nullptr;
-            for (int row = 0; row < node->ChildCount() && !found; ++row) {
-                if (node->Child(row)->Text() == text)
-                    found = node->Child(row);
-            }
-            node = found;
-        }
-        return node;
-    }
+    TDeviceNode *Node(const QStringList &path) const { return NodeAt(Form->State().Tree, path); }
 
     QModelIndex IndexOf(TDeviceNode *node) const { return Form->TreeModel()->IndexFromNode(node); }
     QPoint PointOf(TDeviceNode *node) const
     {
-        return Form->tv1->visualRect(IndexOf(node)).center();
+        return Form->DeviceTreeView->visualRect(IndexOf(node)).center();
     }
-    void Select(TDeviceNode *node) { Form->tv1->setCurrentIndex(IndexOf(node)); }
+    void Select(TDeviceNode *node) { Form->DeviceTreeView->setCurrentIndex(IndexOf(node)); }
 
     QTemporaryDir Dir;
     TScriptedDialogs Dialogs;
     bool VeltornRunning = false;
-    std::unique_ptr<TForm1> Form;
+    std::unique_ptr<TMainWindow> Form;
 };

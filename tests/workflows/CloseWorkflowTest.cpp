@@ -81,10 +81,10 @@ protected:
     }
     void ExpectEditsKept()
     {
-        EXPECT_TRUE(State.FMAPChanged);
-        EXPECT_TRUE(State.FOPCChanged);
-        EXPECT_NE(State.OPCCL, nullptr);
-        EXPECT_EQ(State.slMap.Line(1).toString(),
+        EXPECT_TRUE(State.MapChanged);
+        EXPECT_TRUE(State.ConfigChanged);
+        EXPECT_NE(State.Configuration, nullptr);
+        EXPECT_EQ(State.Map.Line(1).toString(),
                   QStringLiteral("<Item><Tag>DA.[S3") + Id +
                       QStringLiteral("].D2.Line1.State</Tag></Item>"));
     }
@@ -110,8 +110,8 @@ TEST_F(CloseTest, BothFilesAreCopiedUnderTheirOwnStampsThenSaved)
               PlantConfig());
     EXPECT_EQ(ReadBytes(MapFile()), EditedMap());
     EXPECT_EQ(ReadBytes(ConfigFile()), EditedConfig());
-    EXPECT_EQ(State.OPCCL, nullptr) << "released after saving";
-    EXPECT_TRUE(State.FMAPChanged) << "the close never clears the flags";
+    EXPECT_EQ(State.Configuration, nullptr) << "released after saving";
+    EXPECT_TRUE(State.MapChanged) << "the close never clears the flags";
 }
 
 TEST_F(CloseTest, CancelMakesNoFolderNoCopyAndNoSave)

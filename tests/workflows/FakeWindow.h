@@ -1,8 +1,8 @@
 #pragma once
 
-#include "main/PathRules.h"
-#include "main/WindowOps.h"
 #include "model/DeviceTree.h"
+#include "workflows/PathRules.h"
+#include "workflows/WindowOps.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +47,7 @@ inline void PrintTo(const TInputQueryCall &call, std::ostream *os)
 
 // The window as the workflows see it: answers come from a script, and every question, log
 // line and expanded node is recorded.
-class FakeWindow : public IWindowOps {
+class TFakeWindow : public IWindowOps {
 public:
     // What the path box holds; MapPath applies the box's own rule to it.
     QString BoxText;
@@ -99,7 +99,7 @@ public:
         return answer;
     }
 
-    std::shared_ptr<void> ChangeToHourglass() override
+    std::shared_ptr<void> ShowBusyCursor() override
     {
         ++HourglassGuards;
         ++HourglassTimes;

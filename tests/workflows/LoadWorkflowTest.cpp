@@ -12,7 +12,7 @@ QString ElementTag(const QString &host, const QString &rest)
 QStringList Hosts(const TEditingState &state)
 {
     QStringList hosts;
-    const auto servers = state.OPCCL->GetOpc_da_server_list();
+    const auto servers = state.Configuration->GetOpc_da_server_list();
     for (int i = 0; i < servers->Count(); ++i)
         hosts.append(servers->GetServer(i)->GetHost());
     return hosts;
@@ -59,9 +59,9 @@ protected:
         Window.BoxText = OldFolder() + QStringLiteral("/map.conf");
         Load();
         ASSERT_EQ(State.Tree.Count(), 3);
-        State.FMAPChanged = true;
-        State.FOPCChanged = true;
-        State.FCOunter = 7;
+        State.MapChanged = true;
+        State.ConfigChanged = true;
+        State.ChangeCounter = 7;
         Window.AppendLog(QStringLiteral("6. edit"));
         Window.BoxText = MapFile();
     }
@@ -71,8 +71,8 @@ TEST_P(LoadStateTest, StateAfterTheLoadEnds)
 {
     const TEnd end = GetParam().End;
     LoadPrevious();
-    const auto previousConfig = State.OPCCL;
-    const QString previousLoadedMap = State.FLoadedMapPath;
+    const auto previousConfig = State.Configuration;
+    const QString previousLoadedMap = State.LoadedMapPath;
 
     const QStringList mapWithDevices = {
         QStringLiteral("; участок 1"),
@@ -130,10 +130,10 @@ TEST_P(LoadStateTest, StateAfterTheLoadEnds)
     const bool deleted = end == TEnd::Deleted;
     EXPECT_EQ(Window.Log,
               deleted ? QStringList{QStringLiteral("1. Удален OPC-сервер: S5")} : QStringList{});
-    EXPECT_EQ(State.FCOunter, deleted ? 2 : 1);
-    EXPECT_FALSE(State.FMAPChanged);
-    EXPECT_EQ(State.FOPCChanged, deleted);
-    EXPECT_EQ(State.FOPCFileName, ConfigFile());
+    EXPECT_EQ(State.ChangeCounter, deleted ? 2 : 1);
+    EXPECT_FALSE(State.MapChanged);
+    EXPECT_EQ(State.ConfigChanged, deleted);
+    EXPECT_EQ(State.ConfigPath, ConfigFile());
 
     const bool treeBuilt = end >= TEnd::NothingToDelete;
     if (treeBuilt) {
@@ -150,20 +150,20 @@ TEST_P(LoadStateTest, StateAfterTheLoadEnds)
 
     const bool mapRead = end >= TEnd::NoDevice;
     if (mapRead) {
-        EXPECT_EQ(State.slMap.Count(), end == TEnd::NoDevice ? 2 : 3);
-        EXPECT_NE(State.OPCCL, previousConfig);
+        EXPECT_EQ(State.Map.Count(), end == TEnd::NoDevice ? 2 : 3);
+        EXPECT_NE(State.Configuration, previousConfig);
         const QStringList hosts =
             end == TEnd::NothingToDelete ? QStringList{QStringLiteral("S2"), QStringLiteral("S1")}
             : deleted
                 ? QStringList{QStringLiteral("S1"), QStringLiteral("S2")}
                 : QStringList{QStringLiteral("S1"), QStringLiteral("S5"), QStringLiteral("S2")};
         EXPECT_EQ(Hosts(State), hosts);
-        EXPECT_EQ(State.FLoadedMapPath, MapFile());
-        EXPECT_EQ(State.FLoadedOPCFileName, ConfigFile());
+        EXPECT_EQ(State.LoadedMapPath, MapFile());
+        EXPECT_EQ(State.LoadedConfigPath, ConfigFile());
     } else {
-        EXPECT_EQ(State.slMap.Count(), 1);
-        EXPECT_EQ(State.OPCCL, previousConfig);
-        EXPECT_EQ(State.FLoadedMapPath, previousLoadedMap);
+        EXPECT_EQ(State.Map.Count(), 1);
+        EXPECT_EQ(State.Configuration, previousConfig);
+        EXPECT_EQ(State.LoadedMapPath, previousLoadedMap);
     }
 }
 
@@ -205,15 +205,15 @@ TEST_P(ReconcileTest, QuestionAndDeletions)
     if (c.Listed.isEmpty()) {
         Load();
         EXPECT_TRUE(Window.Boxes.empty());
-        EXPECT_FALSE(State.FOPCChanged);
+        EXPECT_FALSE(State.ConfigChanged);
         return;
     }
     Load({TMsgResult::OK});
     ASSERT_EQ(Window.Boxes.size(), 1u);
     EXPECT_EQ(Window.Boxes[0], QuestionBox(c.Listed));
     EXPECT_EQ(Window.Log, c.Log);
-    EXPECT_EQ(State.FCOunter, 1 + c.Log.size());
-    EXPECT_TRUE(State.FOPCChanged);
+    EXPECT_EQ(State.ChangeCounter, 1 + c.Log.size());
+    EXPECT_TRUE(State.ConfigChanged);
     EXPECT_EQ(Hosts(State), c.HostsLeft);
 }
 
@@ -311,14 +311,14 @@ TEST_F(LoadTest, LoadingAgainDropsTheEditsAndRestartsTheLog)
     WriteMap({ElementTag(QStringLiteral("S1"), QStringLiteral("D1.State"))});
     WriteConfig({QStringLiteral("host=\"S1\"")});
     Load();
-    State.FMAPChanged = true;
-    State.FCOunter = 4;
+    State.MapChanged = true;
+    State.ChangeCounter = 4;
     Window.AppendLog(QStringLiteral("3. edit"));
 
     Load();
     EXPECT_TRUE(Window.Log.isEmpty());
-    EXPECT_EQ(State.FCOunter, 1);
-    EXPECT_FALSE(State.FMAPChanged);
+    EXPECT_EQ(State.ChangeCounter, 1);
+    EXPECT_FALSE(State.MapChanged);
     EXPECT_EQ(Window.LogClears, 2);
 }
 
@@ -332,10 +332,10 @@ TEST_F(LoadTest, AnUnreadableConfigurationLeavesAnEmptyTreeAndNoDocument)
     WriteBytes(ConfigFile(), "<opcclient><opc_da_server_list>");
     EXPECT_ANY_THROW(RunLoad(State, Window));
     EXPECT_EQ(State.Tree.Count(), 0);
-    EXPECT_EQ(State.OPCCL, nullptr);
+    EXPECT_EQ(State.Configuration, nullptr);
     EXPECT_EQ(Window.HourglassGuards, 0);
     EXPECT_TRUE(Window.Log.isEmpty());
-    EXPECT_EQ(State.FCOunter, 1);
+    EXPECT_EQ(State.ChangeCounter, 1);
 }
 
 TEST_F(LoadTest, AnUnreadableMapKeepsThePreviousLinesButNoTree)
@@ -343,17 +343,17 @@ TEST_F(LoadTest, AnUnreadableMapKeepsThePreviousLinesButNoTree)
     WriteMap({ElementTag(QStringLiteral("S1"), QStringLiteral("D1.State"))});
     WriteConfig({QStringLiteral("host=\"S1\"")});
     Load();
-    const QString loadedMap = State.FLoadedMapPath;
-    const auto config = State.OPCCL;
+    const QString loadedMap = State.LoadedMapPath;
+    const auto config = State.Configuration;
 
     WriteBytes(MapFile(), "\xEF\xBB\xBF"
                           "DA.[S1"
                           "\xC3\x28");
     EXPECT_THROW(RunLoad(State, Window), EEncodingError);
     EXPECT_EQ(State.Tree.Count(), 0);
-    EXPECT_EQ(State.slMap.Count(), 1);
-    EXPECT_EQ(State.OPCCL, config);
-    EXPECT_EQ(State.FLoadedMapPath, loadedMap);
+    EXPECT_EQ(State.Map.Count(), 1);
+    EXPECT_EQ(State.Configuration, config);
+    EXPECT_EQ(State.LoadedMapPath, loadedMap);
     EXPECT_EQ(Window.HourglassGuards, 0);
 }
 
@@ -364,9 +364,9 @@ TEST_F(LoadTest, AMapPathWithoutFolderIsReadFromTheCurrentFolder)
     ASSERT_TRUE(QDir::setCurrent(Settings()));
     Window.BoxText = QStringLiteral("map.conf");
     Load();
-    EXPECT_EQ(State.FOPCFileName, QStringLiteral("opcclient.conf"));
-    EXPECT_EQ(State.FLoadedMapPath, MapFile());
-    EXPECT_EQ(State.FLoadedOPCFileName, ConfigFile());
+    EXPECT_EQ(State.ConfigPath, QStringLiteral("opcclient.conf"));
+    EXPECT_EQ(State.LoadedMapPath, MapFile());
+    EXPECT_EQ(State.LoadedConfigPath, ConfigFile());
     EXPECT_EQ(State.Tree.Count(), 3);
 }
 
@@ -375,7 +375,7 @@ TEST_F(LoadTest, AMapPathNamingAFolderFindsItsConfigurationButNoMap)
     WriteConfig({QStringLiteral("host=\"S1\"")});
     Window.BoxText = Settings();
     Load({TMsgResult::OK});
-    EXPECT_EQ(State.FOPCFileName, ConfigFile());
+    EXPECT_EQ(State.ConfigPath, ConfigFile());
     EXPECT_EQ(State.Tree.Count(), 0);
     ASSERT_EQ(Window.Boxes.size(), 1u);
     EXPECT_EQ(Window.Boxes[0].Text, QStringLiteral("Файл карты  не найден "));

@@ -65,9 +65,9 @@ TEST_F(MoveTest, DeviceMovesWithItsSubDevicesAndTheMapFollows)
 
     EXPECT_EQ(Window.Boxes, std::vector{Confirmation(QStringLiteral("[S1{...}].D1"), S2)});
     EXPECT_EQ(Window.Log, QStringList{QStringLiteral("1. DA.[S1{...}].D1 --> DA.[S2{...}].D1")});
-    EXPECT_EQ(State.FCOunter, 2);
-    EXPECT_TRUE(State.FMAPChanged);
-    EXPECT_FALSE(State.FOPCChanged);
+    EXPECT_EQ(State.ChangeCounter, 2);
+    EXPECT_TRUE(State.MapChanged);
+    EXPECT_FALSE(State.ConfigChanged);
     EXPECT_EQ(ChildTexts(Node({S2})),
               (QStringList{QStringLiteral("Пульт1"), QStringLiteral("D1")}));
     EXPECT_EQ(ChildTexts(Node({S2, QStringLiteral("D1")})),
@@ -120,7 +120,7 @@ TEST_F(MoveTest, NamesakeTestMindsLetterCase)
 
 TEST_F(MoveTest, RefusedOrCancelledMovesChangeNothing)
 {
-    const QString mapText = State.slMap.Text();
+    const QString mapText = State.Map.Text();
     // No on the confirmation.
     Window.Answers = {TMsgResult::No};
     RunMove(State, Window, Node({S1, QStringLiteral("D1")}), Node({S2}));
@@ -145,8 +145,8 @@ TEST_F(MoveTest, EachCompletedMoveTakesTheNextNumber)
     EXPECT_EQ(Window.Log,
               (QStringList{QStringLiteral("1. DA.[S1{...}].D10 --> DA.[S2{...}].D10"),
                            QStringLiteral("2. DA.[S2{...}].D10 --> DA.[S10{...}].D10")}));
-    EXPECT_EQ(State.slMap.Line(3).toString(), QStringLiteral("<Item><Tag>DA.[S10") + Id +
-                                                  QStringLiteral("].D10.State</Tag></Item>"));
+    EXPECT_EQ(State.Map.Line(3).toString(), QStringLiteral("<Item><Tag>DA.[S10") + Id +
+                                                QStringLiteral("].D10.State</Tag></Item>"));
 }
 
 } // namespace

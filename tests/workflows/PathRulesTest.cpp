@@ -1,4 +1,4 @@
-#include "main/PathRules.h"
+#include "workflows/PathRules.h"
 #include "FakeWindow.h"
 
 #include <gtest/gtest.h>

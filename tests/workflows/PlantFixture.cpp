@@ -41,10 +41,10 @@ QByteArray PlantTest::PlantConfig()
 
 void PlantTest::ExpectNothingChanged(const QString &mapTextBefore)
 {
-    EXPECT_EQ(State.slMap.Text(), mapTextBefore);
-    EXPECT_FALSE(State.FMAPChanged);
-    EXPECT_FALSE(State.FOPCChanged);
-    EXPECT_EQ(State.FCOunter, 1);
+    EXPECT_EQ(State.Map.Text(), mapTextBefore);
+    EXPECT_FALSE(State.MapChanged);
+    EXPECT_FALSE(State.ConfigChanged);
+    EXPECT_EQ(State.ChangeCounter, 1);
     EXPECT_TRUE(Window.Log.isEmpty());
     EXPECT_EQ(ChildTexts(State.Tree.FirstNode()),
               (QStringList{QStringLiteral("[S1{...}]"), QStringLiteral("[S10{...}]"),

@@ -46,10 +46,10 @@ TEST_P(RenameTest, CompletedRenameIsLoggedAndSaved)
     EXPECT_TRUE(Window.Boxes.empty());
     EXPECT_EQ(node->Text(), c.NewText);
     EXPECT_EQ(Window.Log, QStringList{c.LogLine});
-    EXPECT_EQ(State.FCOunter, 2);
-    EXPECT_TRUE(State.FMAPChanged);
+    EXPECT_EQ(State.ChangeCounter, 2);
+    EXPECT_TRUE(State.MapChanged);
     const bool server = c.Node.size() == 1;
-    EXPECT_EQ(State.FOPCChanged, server);
+    EXPECT_EQ(State.ConfigChanged, server);
     EXPECT_EQ(Window.HourglassTimes, 2) << "one for the load, one for the rename";
     EXPECT_EQ(Window.HourglassGuards, 0);
 
@@ -181,7 +181,7 @@ class RenameRefusalTest : public PlantTest, public ::testing::WithParamInterface
 TEST_P(RenameRefusalTest, ChangesNothing)
 {
     const TRefusalCase &c = GetParam();
-    const QString mapText = State.slMap.Text();
+    const QString mapText = State.Map.Text();
     Window.Inputs = {c.Input};
     if (!c.Error.isEmpty())
         Window.Answers = {TMsgResult::OK};
@@ -240,7 +240,7 @@ using RenameEdgeTest = PlantTest;
 
 TEST_F(RenameEdgeTest, NoSelectionOrTheProtocolNodeAsksNothing)
 {
-    const QString mapText = State.slMap.Text();
+    const QString mapText = State.Map.Text();
     RunRename(State, Window, nullptr);
     RunRename(State, Window, State.Tree.FirstNode());
     EXPECT_TRUE(Window.Queries.empty());
@@ -260,12 +260,12 @@ TEST_F(RenameEdgeTest, EachCompletedRenameTakesTheNextNumber)
     Window.ExpectScriptUsed();
     EXPECT_EQ(Window.Log, (QStringList{QStringLiteral("1. DA.[S1{...}].D1. --> DA.[S1{...}].D2."),
                                        QStringLiteral("2. [S1{...}] --> [S3{...}]")}));
-    EXPECT_EQ(State.FCOunter, 3);
+    EXPECT_EQ(State.ChangeCounter, 3);
     // The device renamed first is found under the renamed server.
     EXPECT_EQ(ChildTexts(Node({QStringLiteral("[S3{...}]")})),
               (QStringList{QStringLiteral("A_B"), QStringLiteral("D2"), QStringLiteral("D10")}));
-    EXPECT_EQ(State.slMap.Line(1).toString(), QStringLiteral("<Item><Tag>DA.[S3") + Id +
-                                                  QStringLiteral("].D2.Line1.State</Tag></Item>"));
+    EXPECT_EQ(State.Map.Line(1).toString(), QStringLiteral("<Item><Tag>DA.[S3") + Id +
+                                                QStringLiteral("].D2.Line1.State</Tag></Item>"));
 }
 
 TEST_F(RenameEdgeTest, AServerMayTakeAHostAnotherNodeShows)

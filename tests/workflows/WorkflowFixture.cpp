@@ -1,18 +1,5 @@
 #include "WorkflowFixture.h"
 
-#include <cstdlib>
-
-namespace {
-
-// A map without a byte-order mark is read in the ANSI code page of the user's locale: the
-// tests run as on a Russian desktop.
-const bool RussianLocale = [] {
-    setenv("LC_ALL", "ru_RU.UTF-8", 1);
-    return true;
-}();
-
-} // namespace
-
 QByteArray Cp1251(const QStringList &lines)
 {
     QStringEncoder encoder("windows-1251");
@@ -21,24 +8,6 @@ QByteArray Cp1251(const QStringList &lines)
         bytes += QByteArray(encoder.encode(line)) + "\r\n";
     EXPECT_FALSE(encoder.hasError());
     return bytes;
-}
-
-QByteArray ReadBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ADD_FAILURE() << "cannot read " << path.toStdString();
-        return {};
-    }
-    return file.readAll();
-}
-
-void WriteBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
 QByteArray ConfigWith(const QStringList &serverAttributes)
@@ -94,24 +63,5 @@ QStringList WorkflowTest::Backups() const
 
 TDeviceNode *WorkflowTest::Node(const QStringList &texts) const
 {
-    TDeviceNode *node = State.Tree.FirstNode();
-    for (const QString &text : texts) {
-        TDeviceNode *found = nullptr;
-        for (TDeviceNode *child = node ? node->FirstChild() : nullptr; child && !found;
-             child = child->NextSibling()) {
-            if (child->Text() == text)
-                found = child;
-        }
-        node = found;
-    }
-    return node;
-}
-
-QStringList WorkflowTest::ChildTexts(const TDeviceNode *node)
-{
-    QStringList texts;
-    for (const TDeviceNode *child = node ? node->FirstChild() : nullptr; child;
-         child = child->NextSibling())
-        texts.append(child->Text());
-    return texts;
+    return NodeAt(State.Tree, texts);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "FakeWindow.h"
-#include "main/EditingState.h"
-#include "main/Workflows.h"
+#include "FileBytes.h"
+#include "NodeLookup.h"
+#include "workflows/EditingState.h"
+#include "workflows/Workflows.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +22,6 @@ inline const QString OtherId = QStringLiteral("{0A1B2C3D-0000-4000-8000-00000000
 
 // Lines in windows-1251, each ended by CR LF: how the plant's maps are stored.
 QByteArray Cp1251(const QStringList &lines);
-QByteArray ReadBytes(const QString &path);
-void WriteBytes(const QString &path, const QByteArray &bytes);
 
 // opcclient.conf with these server entries, each given as its attributes ("host=\"S1\"").
 QByteArray ConfigWith(const QStringList &serverAttributes);
@@ -56,11 +56,9 @@ protected:
 
     // The node reached from the tree's first node by child texts: Node({"[S1{...}]", "D1"}).
     TDeviceNode *Node(const QStringList &texts) const;
-    // The texts of a node's children, in order.
-    static QStringList ChildTexts(const TDeviceNode *node);
 
     TEditingState State;
-    FakeWindow Window;
+    TFakeWindow Window;
     int ClockReads = 0;
 
 private:

@@ -1,8 +1,0 @@
-#pragma once
-
-#include "main/EditingState.h"
-#include "main/WindowOps.h"
-
-// Appends one numbered line to the change log: the counter in decimal followed by entryText
-// (which begins with ". "); the counter then grows by one.
-void AppendChangeLogEntry(TEditingState &state, IWindowOps &window, const QString &entryText);

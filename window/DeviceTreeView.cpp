@@ -1,0 +1,110 @@
+#include "window/DeviceTreeView.h"
+
+#include "window/DeviceTreeModel.h"
+#include "workflows/Workflows.h"
+
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+
+TDeviceTreeView::TDeviceTreeView(QWidget *parent) : QTreeView(parent)
+{
+    setHeaderHidden(true);
+    setIndentation(19);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::MoveAction);
+    setDropIndicatorShown(true);
+}
+
+void TDeviceTreeView::SetDeviceModel(TDeviceTreeModel *model)
+{
+    FModel = model;
+    setModel(model);
+}
+
+TDeviceNode *TDeviceTreeView::Selected() const
+{
+    if (!FModel || !selectionModel())
+        return nullptr;
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? nullptr : FModel->NodeFromIndex(selected.first());
+}
+
+TDeviceNode *TDeviceTreeView::NodeAt(const QPoint &viewportPoint) const
+{
+    return FModel ? FModel->NodeFromIndex(indexAt(viewportPoint)) : nullptr;
+}
+
+void TDeviceTreeView::mousePressEvent(QMouseEvent *event)
+{
+    // Only the left button selects (and may start a drag).
+    if (event->button() == Qt::RightButton)
+        event->accept();
+    else
+        QTreeView::mousePressEvent(event);
+    if (event->button() == Qt::RightButton)
+        emit RenameRequested();
+}
+
+void TDeviceTreeView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F2)
+        event->accept();
+    else
+        QTreeView::keyPressEvent(event);
+    if (event->key() == Qt::Key_F2)
+        emit RenameRequested();
+}
+
+bool TDeviceTreeView::IsOurDrag(const QDropEvent *event) const
+{
+    return event->mimeData() &&
+           event->mimeData()->hasFormat(QString::fromLatin1(TDeviceTreeModel::DragMimeType));
+}
+
+bool TDeviceTreeView::Accepts(const QDropEvent *event) const
+{
+    return IsOurDrag(event) && AcceptsDeviceDrop(Selected(), NodeAt(event->position().toPoint()));
+}
+
+void TDeviceTreeView::dragEnterEvent(QDragEnterEvent *event)
+{
+    // Entered drags are judged point by point in dragMoveEvent.
+    if (IsOurDrag(event)) {
+        setState(DraggingState);
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void TDeviceTreeView::dragMoveEvent(QDragMoveEvent *event)
+{
+    QTreeView::dragMoveEvent(event); // auto-scroll and the drop indicator
+    if (Accepts(event)) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TDeviceTreeView::dropEvent(QDropEvent *event)
+{
+    stopAutoScroll();
+    setState(NoState);
+    viewport()->update();
+    if (!Accepts(event)) {
+        event->ignore();
+        return;
+    }
+    // Reported as a copy so that the drag's source never removes rows on its own.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    emit DeviceDropped(NodeAt(event->position().toPoint()));
+}

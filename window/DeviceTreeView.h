@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QTreeView>
+
+class TDeviceNode;
+class TDeviceTreeModel;
+
+// The device tree as the window shows it. Node texts are never edited in place and Qt never moves
+// items itself: the right button and F2 ask for a rename of the selected node, and a drop of the
+// tree's own drag (a device onto another server) is reported for the window to carry out. The
+// right button never changes the selection.
+class TDeviceTreeView : public QTreeView {
+    Q_OBJECT
+public:
+    explicit TDeviceTreeView(QWidget *parent = nullptr);
+
+    void SetDeviceModel(TDeviceTreeModel *model);
+
+    TDeviceNode *Selected() const;
+    // The node under a point of the viewport, or none over empty space.
+    TDeviceNode *NodeAt(const QPoint &viewportPoint) const;
+
+signals:
+    // The right button or F2 (with any modifiers) was pressed: rename the selected node.
+    void RenameRequested();
+    // The selected device was dropped on another server.
+    void DeviceDropped(TDeviceNode *server);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    bool IsOurDrag(const QDropEvent *event) const;
+    bool Accepts(const QDropEvent *event) const;
+
+    TDeviceTreeModel *FModel = nullptr;
+};

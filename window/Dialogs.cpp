@@ -1,0 +1,134 @@
+#include "window/Dialogs.h"
+
+#include "support/AppTitle.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QMessageBox::Icon QtIcon(TMsgIcon icon)
+{
+    switch (icon) {
+    case TMsgIcon::Error:
+        return QMessageBox::Critical;
+    case TMsgIcon::Warning:
+        return QMessageBox::Warning;
+    case TMsgIcon::Question:
+        return QMessageBox::Question;
+    case TMsgIcon::Information:
+        break;
+    }
+    return QMessageBox::Information;
+}
+
+QMessageBox::StandardButton QtButton(TMsgResult result)
+{
+    switch (result) {
+    case TMsgResult::OK:
+        return QMessageBox::Ok;
+    case TMsgResult::Cancel:
+        return QMessageBox::Cancel;
+    case TMsgResult::Yes:
+        return QMessageBox::Yes;
+    case TMsgResult::No:
+        return QMessageBox::No;
+    }
+    return QMessageBox::Ok;
+}
+
+} // namespace
+
+QString BoxDisplayText(const QString &text)
+{
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return shown;
+}
+
+TMsgResult TQtDialogs::ShowMessage(const TMessageBox &box)
+{
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    QMessageBox::StandardButton escape = QMessageBox::Ok;
+    switch (box.Buttons) {
+    case TMsgButtons::OK:
+        break;
+    case TMsgButtons::OKCancel:
+        buttons = QMessageBox::Ok | QMessageBox::Cancel;
+        escape = QMessageBox::Cancel;
+        break;
+    case TMsgButtons::YesNo:
+        buttons = QMessageBox::Yes | QMessageBox::No;
+        escape = QMessageBox::No;
+        break;
+    }
+    QMessageBox dialog(QtIcon(box.Icon), ApplicationTitle(), BoxDisplayText(box.Text), buttons,
+                       FWindow);
+    dialog.setWindowModality(Qt::WindowModal);
+    if (box.Kind == TMsgKind::TopMost)
+        dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+    if (buttons.testFlag(QtButton(box.DefaultButton)))
+        dialog.setDefaultButton(QtButton(box.DefaultButton));
+    dialog.setEscapeButton(escape);
+    dialog.exec();
+    switch (dialog.standardButton(dialog.clickedButton())) {
+    case QMessageBox::Cancel:
+        return TMsgResult::Cancel;
+    case QMessageBox::Yes:
+        return TMsgResult::Yes;
+    case QMessageBox::No:
+        return TMsgResult::No;
+    case QMessageBox::Ok:
+        return TMsgResult::OK;
+    default:
+        return escape == QMessageBox::Cancel ? TMsgResult::Cancel
+               : escape == QMessageBox::No   ? TMsgResult::No
+                                             : TMsgResult::OK;
+    }
+}
+
+std::optional<QString> TQtDialogs::InputQuery(const QString &caption, const QString &prompt,
+                                              const QString &initialValue)
+{
+    TInputQueryDialog dialog(caption, prompt, initialValue, FWindow);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.Value();
+}
+
+TInputQueryDialog::TInputQueryDialog(const QString &caption, const QString &prompt,
+                                     const QString &initialValue, QWidget *parent)
+    : QDialog(parent), FPrompt(new QLabel(prompt, this)), FEdit(new QLineEdit(this)),
+      FOk(new QPushButton(QStringLiteral("OK"), this)),
+      FCancel(new QPushButton(QStringLiteral("Cancel"), this))
+{
+    setWindowTitle(caption);
+    setWindowModality(Qt::WindowModal);
+    FPrompt->setTextFormat(Qt::PlainText);
+    FPrompt->setBuddy(FEdit);
+    FEdit->setMaxLength(255);
+    FEdit->setText(initialValue);
+    FEdit->selectAll();
+    FOk->setDefault(true);
+    connect(FOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(FCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(FOk);
+    buttons->addWidget(FCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(FPrompt);
+    layout->addWidget(FEdit);
+    layout->addLayout(buttons);
+    setMinimumWidth(300);
+}
+
+QString TInputQueryDialog::Value() const
+{
+    return FEdit->text();
+}

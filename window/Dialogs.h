@@ -1,0 +1,56 @@
+#pragma once
+
+#include "workflows/WindowOps.h"
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+// The modal questions of the main window. The window asks through this interface, so tests can
+// answer from a script while the program uses the Qt boxes below.
+class IDialogs {
+public:
+    virtual ~IDialogs() = default;
+    virtual TMsgResult ShowMessage(const TMessageBox &box) = 0;
+    virtual std::optional<QString> InputQuery(const QString &caption, const QString &prompt,
+                                              const QString &initialValue) = 0;
+};
+
+// Message boxes and the input query on Qt, owned by (and modal to) the window.
+class TQtDialogs : public IDialogs {
+public:
+    explicit TQtDialogs(QWidget *window) : FWindow(window) {}
+    TMsgResult ShowMessage(const TMessageBox &box) override;
+    std::optional<QString> InputQuery(const QString &caption, const QString &prompt,
+                                      const QString &initialValue) override;
+
+private:
+    QWidget *FWindow;
+};
+
+// The input query: a prompt, one line of at most 255 characters that starts fully selected,
+// and the buttons "OK" (default) and "Cancel".
+class TInputQueryDialog : public QDialog {
+    Q_OBJECT
+public:
+    TInputQueryDialog(const QString &caption, const QString &prompt, const QString &initialValue,
+                      QWidget *parent = nullptr);
+
+    QString Value() const;
+    QLabel *Prompt() const { return FPrompt; }
+    QLineEdit *Edit() const { return FEdit; }
+    QPushButton *OkButton() const { return FOk; }
+    QPushButton *CancelButton() const { return FCancel; }
+
+private:
+    QLabel *FPrompt;
+    QLineEdit *FEdit;
+    QPushButton *FOk;
+    QPushButton *FCancel;
+};
+
+// The text as a box shows it: a "\r\n" pair is one line break.
+QString BoxDisplayText(const QString &text);

@@ -1,0 +1,239 @@
+#include "window/MainWindow.h"
+
+#include "support/CursorHelper.h"
+#include "support/ErrorGuard.h"
+#include "support/LinkDate.h"
+#include "support/ProcessCheck.h"
+#include "window/DeviceTreeModel.h"
+#include "window/DeviceTreeView.h"
+#include "window/FilenameEdit.h"
+#include "workflows/PathRules.h"
+#include "workflows/Workflows.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+constexpr QSize DesignedClient(818, 578);
+
+const TAnchors LeftTop = TAnchor::Left | TAnchor::Top;
+const TAnchors LeftTopRight = TAnchor::Left | TAnchor::Top | TAnchor::Right;
+const TAnchors TopRight = TAnchor::Top | TAnchor::Right;
+const TAnchors AllSides = TAnchor::Left | TAnchor::Top | TAnchor::Right | TAnchor::Bottom;
+const TAnchors LeftBottom = TAnchor::Left | TAnchor::Bottom;
+const TAnchors LeftRightBottom = TAnchor::Left | TAnchor::Right | TAnchor::Bottom;
+
+} // namespace
+
+TMainWindow::TMainWindow(QWidget *parent)
+    : QWidget(parent), FAnchors(DesignedClient), FQtDialogs(this), FDialogs(&FQtDialogs),
+      FVeltornRunning([] { return IsProcessRunning("veltorn.exe"); })
+{
+    CreateControls();
+    AppendLinkDateToTitle();
+}
+
+void TMainWindow::CreateControls()
+{
+    setWindowTitle(QStringLiteral("Редактирование тегов карты ВЕЛТОРН"));
+    // Where Tahoma is missing, a face of similar width keeps the designed texts inside their
+    // controls (the usual fallback is much wider).
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                                QStringLiteral("Nimbus Sans"), QStringLiteral("Arial")});
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPixelSize(13);
+    setFont(tahoma);
+    resize(DesignedClient);
+
+    LoadButton = new QPushButton(QStringLiteral("Прочитать"), this);
+    MapPathBox = new TFilenameEdit(this);
+    MapPathLabel = new QLabel(QStringLiteral("Файл карты"), this);
+    DeviceTreeView = new TDeviceTreeView(this);
+    ChangeLogLabel = new QLabel(QStringLiteral("Протокол выполненных изменений"), this);
+    ChangeLog = new QPlainTextEdit(this);
+    RenameHintLabel =
+        new QLabel(QStringLiteral("Выбрать элемент, нажать правой кнопкой мыши или F2"), this);
+    MoveHintLabel = new QLabel(
+        QStringLiteral("Вы можете перемещать Пульт/ДВИЛ/IP-концентраторы между OPC-серверами"),
+        this);
+    DeviceTreeLabel = new QLabel(QStringLiteral("Устройства на карте..."), this);
+
+    const std::pair<QWidget *, const char *> names[] = {
+        {LoadButton, "LoadButton"},           {MapPathBox, "MapPathBox"},
+        {MapPathLabel, "MapPathLabel"},       {DeviceTreeView, "DeviceTreeView"},
+        {ChangeLogLabel, "ChangeLogLabel"},   {ChangeLog, "ChangeLog"},
+        {RenameHintLabel, "RenameHintLabel"}, {MoveHintLabel, "MoveHintLabel"},
+        {DeviceTreeLabel, "DeviceTreeLabel"},
+    };
+    for (const auto &[control, name] : names)
+        control->setObjectName(QString::fromLatin1(name));
+
+    FAnchors.Add(MapPathLabel, QRect(10, 8, 70, 16), LeftTop, true);
+    FAnchors.Add(MapPathBox, QRect(86, 8, 726, 24), LeftTopRight);
+    FAnchors.Add(LoadButton, QRect(737, 35, 75, 25), TopRight);
+    FAnchors.Add(DeviceTreeLabel, QRect(8, 44, 133, 16), LeftTop, true);
+    FAnchors.Add(DeviceTreeView, QRect(8, 66, 802, 338), AllSides);
+    FAnchors.Add(RenameHintLabel, QRect(24, 410, 332, 16), LeftBottom, true);
+    FAnchors.Add(MoveHintLabel, QRect(24, 432, 459, 16), LeftBottom, true);
+    FAnchors.Add(ChangeLogLabel, QRect(8, 454, 206, 16), LeftBottom, true);
+    FAnchors.Add(ChangeLog, QRect(8, 478, 803, 89), LeftRightBottom);
+
+    MapPathBox->setText(QStringLiteral("..\\settings\\map.conf"));
+    MapPathBox->SetFilter(QStringLiteral("Карта ВЕЛТОРН (map.conf)"));
+    LoadButton->setAutoDefault(false);
+    connect(LoadButton, &QPushButton::clicked, this, &TMainWindow::Load);
+
+    DeviceTreeView->SetDeviceModel(&FTreeModel);
+    connect(DeviceTreeView, &TDeviceTreeView::RenameRequested, this, &TMainWindow::RenameSelected);
+    connect(DeviceTreeView, &TDeviceTreeView::DeviceDropped, this, &TMainWindow::MoveSelectedOnto);
+
+    ChangeLog->setReadOnly(true);
+    ChangeLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ChangeLog->setPlainText(QStringLiteral("mmo1"));
+
+    setTabOrder(MapPathBox, LoadButton);
+    setTabOrder(LoadButton, DeviceTreeView);
+    setTabOrder(DeviceTreeView, ChangeLog);
+
+    if (const QScreen *screen = this->screen()) {
+        QRect frame(QPoint(), DesignedClient);
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void TMainWindow::SetDialogs(IDialogs *dialogs)
+{
+    FDialogs = dialogs ? dialogs : &FQtDialogs;
+}
+
+bool TMainWindow::Guard(const std::function<void()> &handler)
+{
+    return RunGuarded(handler, [this](const QString &text) {
+        TMessageBox box;
+        box.Text = text;
+        box.Icon = TMsgIcon::Error;
+        FDialogs->ShowMessage(box);
+    });
+}
+
+void TMainWindow::AppendLinkDateToTitle()
+{
+    // The caption keeps its designed text when the link date cannot be read.
+    Guard([this] {
+        const QString date = QString::fromStdString(GetLinkDate());
+        setWindowTitle(windowTitle() + u' ' + date);
+    });
+}
+
+void TMainWindow::WarnAndStartLoading()
+{
+    Guard([this] {
+        if (FVeltornRunning && FVeltornRunning()) {
+            TMessageBox box;
+            box.Text = QStringLiteral("Если вы планируете вносить изменения, следует \r\n"
+                                      "предварительно закрыть программу ВЕЛТОРН");
+            box.Icon = TMsgIcon::Warning;
+            ShowMessage(box);
+        }
+    });
+    // Posted, not sent: the first load starts once the window is on screen.
+    QCoreApplication::postEvent(this, new QEvent(AutoLoadEvent));
+}
+
+bool TMainWindow::event(QEvent *event)
+{
+    if (event->type() == AutoLoadEvent) {
+        LoadButton->click();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void TMainWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The program shows its window once: the warning and the automatic load happen once a run.
+    if (!FShown) {
+        FShown = true;
+        WarnAndStartLoading();
+    }
+}
+
+void TMainWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    FAnchors.Apply(size());
+}
+
+void TMainWindow::Load()
+{
+    // The tree announces its whole build as one reset, so the view repaints once when the build
+    // ends, and shows the new tree while the load's questions are open.
+    Guard([this] { RunLoad(FState, *this); });
+}
+
+void TMainWindow::RenameSelected()
+{
+    Guard([this] { RunRename(FState, *this, DeviceTreeView->Selected()); });
+}
+
+void TMainWindow::MoveSelectedOnto(TDeviceNode *server)
+{
+    Guard([&] { RunMove(FState, *this, DeviceTreeView->Selected(), server); });
+}
+
+bool TMainWindow::ConfirmClose()
+{
+    return Guard([this] { RunClose(FState, *this); });
+}
+
+void TMainWindow::closeEvent(QCloseEvent *event)
+{
+    if (ConfirmClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
+QString TMainWindow::MapPath()
+{
+    return FileNameFromPathBox(MapPathBox->text());
+}
+
+void TMainWindow::ClearLog()
+{
+    ChangeLog->clear();
+}
+
+void TMainWindow::AppendLog(const QString &line)
+{
+    ChangeLog->appendPlainText(line);
+}
+
+TMsgResult TMainWindow::ShowMessage(const TMessageBox &box)
+{
+    return FDialogs->ShowMessage(box);
+}
+
+std::optional<QString> TMainWindow::InputQuery(const QString &caption, const QString &prompt,
+                                               const QString &initialValue)
+{
+    return FDialogs->InputQuery(caption, prompt, initialValue);
+}
+
+std::shared_ptr<void> TMainWindow::ShowBusyCursor()
+{
+    return TCursorHelper::ChangeToHourglass();
+}
+
+void TMainWindow::ExpandNode(TDeviceNode *node)
+{
+    DeviceTreeView->expand(FTreeModel.IndexFromNode(node));
+}

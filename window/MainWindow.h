@@ -1,0 +1,88 @@
+#pragma once
+
+#include "window/Anchors.h"
+#include "window/DeviceTreeModel.h"
+#include "window/Dialogs.h"
+#include "workflows/EditingState.h"
+#include "workflows/WindowOps.h"
+
+#include <QEvent>
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class TDeviceTreeView;
+class TFilenameEdit;
+
+// The event the window posts to itself once it is shown; it presses the load button.
+constexpr QEvent::Type AutoLoadEvent = QEvent::Type(QEvent::User + 1);
+
+// The main window: the map path, the device tree and the change log. It owns the editing state
+// and turns Qt's events into workflow calls, each inside the error guard.
+class TMainWindow : public QWidget, public IWindowOps {
+    Q_OBJECT
+public:
+    explicit TMainWindow(QWidget *parent = nullptr);
+
+    QPushButton *LoadButton;
+    TFilenameEdit *MapPathBox;
+    QLabel *MapPathLabel;
+    TDeviceTreeView *DeviceTreeView;
+    QLabel *ChangeLogLabel;
+    QPlainTextEdit *ChangeLog;
+    QLabel *RenameHintLabel;
+    QLabel *MoveHintLabel;
+    QLabel *DeviceTreeLabel;
+
+    TEditingState &State() { return FState; }
+    TDeviceTreeModel *TreeModel() { return &FTreeModel; }
+
+    // Replaces the Qt boxes and input query (the window does not take ownership); nullptr
+    // brings the Qt ones back.
+    void SetDialogs(IDialogs *dialogs);
+    // Whether the supervisory program runs; the process check by default.
+    void SetVeltornCheck(std::function<bool()> check) { FVeltornRunning = std::move(check); }
+
+    // IWindowOps
+    QString MapPath() override;
+    void ClearLog() override;
+    void AppendLog(const QString &line) override;
+    TMsgResult ShowMessage(const TMessageBox &box) override;
+    std::optional<QString> InputQuery(const QString &caption, const QString &prompt,
+                                      const QString &initialValue) override;
+    std::shared_ptr<void> ShowBusyCursor() override;
+    void ExpandNode(TDeviceNode *node) override;
+
+    // The load button "Прочитать".
+    void Load();
+    // Renames the selected node (the right button or F2 on the tree).
+    void RenameSelected();
+    // Moves the selected device onto the server the tree's drop landed on.
+    void MoveSelectedOnto(TDeviceNode *server);
+    // Asks whether to save and saves; whether the window may close.
+    bool ConfirmClose();
+
+protected:
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void CreateControls();
+    void AppendLinkDateToTitle();
+    void WarnAndStartLoading();
+    bool Guard(const std::function<void()> &handler);
+
+    // The tree model listens to the state's tree: it is declared after the state so that it
+    // goes first.
+    TEditingState FState;
+    TDeviceTreeModel FTreeModel{FState.Tree};
+    TAnchorLayout FAnchors;
+    TQtDialogs FQtDialogs;
+    IDialogs *FDialogs;
+    std::function<bool()> FVeltornRunning;
+    bool FShown = false;
+};

@@ -1,0 +1,110 @@
+#include "workflows/PathRules.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+#ifdef _WIN32
+constexpr QChar NativeSeparator = u'\\';
+#else
+constexpr QChar NativeSeparator = u'/';
+#endif
+
+// The path box's own cutting: a leading quote ends at the next quote; otherwise the first
+// space or control character outside quotes ends the name.
+QString CutFileName(const QString &text)
+{
+    if (text.startsWith(u'"')) {
+        const qsizetype close = text.indexOf(u'"', 1);
+        return close < 0 ? text.mid(1) : text.mid(1, close - 1);
+    }
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'"')
+            quoted = !quoted;
+        else if (!quoted && c.unicode() <= 0x20)
+            return text.left(i);
+    }
+    return text;
+}
+
+bool NeedsQuotes(const QString &entry)
+{
+    for (const QChar c : entry) {
+        if ((c.unicode() >= 0x01 && c.unicode() <= 0x20) || c == u',' || c == u'"')
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString FileNameFromPathBox(const QString &boxText)
+{
+    QString text = boxText;
+#ifndef _WIN32
+    text.replace(u'\\', u'/');
+#endif
+    const QFileInfo info(text);
+    if (!text.isEmpty() && info.exists()) {
+        if (info.isDir())
+            return text + NativeSeparator;
+        return text;
+    }
+    return CutFileName(text);
+}
+
+QString FolderPart(const QString &path)
+{
+    const qsizetype last =
+        std::max({path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'), path.lastIndexOf(u':')});
+    return path.left(last + 1);
+}
+
+QString ConfigPathFor(const QString &mapPath)
+{
+    return FolderPart(mapPath) + QStringLiteral("opcclient.conf");
+}
+
+QString BackupFolderFor(const QString &mapPath)
+{
+    return FolderPart(mapPath) + QStringLiteral("backup");
+}
+
+QString BackupTimeStamp(const QDateTime &moment)
+{
+    return moment.toString(QStringLiteral("ddMMyyHHmmss"));
+}
+
+QString FreeBackupName(const QString &backupFolder, const QString &prefix, const QString &stamp)
+{
+    const QString stem = backupFolder + u'/' + prefix + stamp;
+    QString name = stem + QStringLiteral(".conf");
+    for (int n = 1; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+        name = stem + u'_' + QString::number(n) + QStringLiteral(".conf");
+    return name;
+}
+
+QString CommaText(const QStringList &entries)
+{
+    if (entries.size() == 1 && entries.first().isEmpty())
+        return QStringLiteral("\"\"");
+    QStringList parts;
+    parts.reserve(entries.size());
+    for (const QString &entry : entries) {
+        if (NeedsQuotes(entry))
+            parts.append(u'"' + QString(entry).replace(u'"', QStringLiteral("\"\"")) + u'"');
+        else
+            parts.append(entry);
+    }
+    return parts.join(u',');
+}
+
+QString HostOfServerNode(const QString &nodeText)
+{
+    const qsizetype brace = nodeText.indexOf(u'{');
+    return (brace < 0 ? nodeText : nodeText.left(brace)).mid(1);
+}

@@ -1,0 +1,139 @@
+#include "model/OPCTagHelper.h"
+#include "workflows/ChangeLog.h"
+#include "workflows/PathRules.h"
+#include "workflows/Workflows.h"
+
+namespace {
+
+void ShowError(IWindowOps &window, const QString &text)
+{
+    window.ShowMessage(
+        {TMsgKind::Application, text, TMsgIcon::Error, TMsgButtons::OK, TMsgResult::OK});
+}
+
+// The first character (a whole surrogate pair counts as one) that the map's encoding cannot
+// store, or an empty text when there is none.
+QString FirstUnstorable(const TMapDocument &map, const QString &name)
+{
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const qsizetype length = name.at(i).isHighSurrogate() && i + 1 < name.size() ? 2 : 1;
+        const QString character = name.mid(i, length);
+        if (!map.CanEncode(character))
+            return character;
+        i += length - 1;
+    }
+    return {};
+}
+
+// Why a new name would corrupt the map, or an empty text when it is fit to use. Brackets and
+// braces delimit the server part of a tag, and a character the map's encoding cannot hold would
+// be written as "?".
+QString Refusal(const TMapDocument &map, const QString &name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("Пустое имя. Введите новое значение");
+    for (const QChar c : {u'[', u']', u'{', u'}'}) {
+        if (name.contains(c))
+            return QStringLiteral("Недопустимый символ. Имя не может содержать символы [ ] { }");
+    }
+    const QString unstorable = FirstUnstorable(map, name);
+    if (!unstorable.isEmpty())
+        return QStringLiteral("Недопустимый символ. Символ %1 нельзя сохранить в кодировке "
+                              "файла карты")
+            .arg(unstorable);
+    return {};
+}
+
+// The node's ancestors, each followed by ".", in front of name: DA.[S1{...}].D1.Sub
+QString FullPath(const TDeviceNode &node, const QString &name)
+{
+    QString path = name;
+    for (const TDeviceNode *ancestor = node.Parent(); ancestor; ancestor = ancestor->Parent())
+        path = ancestor->Text() + u'.' + path;
+    return path;
+}
+
+// The first server entry with the new host wins: the entry of the old host then merges into it.
+// Otherwise the old host's entry takes the new host.
+void RenameConfiguredHost(IXMLOpcclientType &config, const QString &oldHost, const QString &newHost)
+{
+    const auto servers = config.GetOpc_da_server_list();
+    bool newHostExists = false;
+    for (int i = 0; i < servers->Count() && !newHostExists; ++i)
+        newHostExists = servers->GetServer(i)->GetHost() == newHost;
+    for (int i = 0; i < servers->Count(); ++i) {
+        const auto server = servers->GetServer(i);
+        if (server->GetHost() == oldHost) {
+            if (newHostExists)
+                servers->Delete(i);
+            else
+                server->SetHost(newHost);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+void RunRename(TEditingState &state, IWindowOps &window, TDeviceNode *selected)
+{
+    // Only the selected node, and never the protocol node.
+    if (!selected || selected->Level() == 0)
+        return;
+    const bool isServer = selected->Level() == 1;
+
+    // A server is asked for by its host, a device or sub-device by its text.
+    QString oldValue = isServer ? HostOfServerNode(selected->Text()) : selected->Text();
+
+    // A change of letter case alone is a change.
+    const std::optional<QString> answer = window.InputQuery(
+        QStringLiteral("Переименовать элемент"), oldValue + QStringLiteral(": "), oldValue);
+    if (!answer || *answer == oldValue)
+        return;
+    QString newValue = *answer;
+
+    // A dot would split a device name into two tag elements; a host keeps its dots.
+    if (!isServer)
+        newValue.replace(u'.', u'_');
+
+    const auto busy = window.ShowBusyCursor();
+
+    // Names that would corrupt the map, then the sibling test.
+    if (const QString refusal = Refusal(state.Map, newValue); !refusal.isEmpty()) {
+        ShowError(window, refusal);
+        return;
+    }
+    if (!isServer && FindChildNode(state.Tree, selected->Parent(), newValue)) {
+        ShowError(window, QStringLiteral("Повтор. Введенное значение уже используется"));
+        return;
+    }
+
+    if (isServer) {
+        // The configuration counts as changed even when no entry has the old host.
+        state.ConfigChanged = true;
+        if (state.Configuration)
+            RenameConfiguredHost(*state.Configuration, oldValue, newValue);
+
+        // Every reference to the server, whatever class identifier it carries.
+        state.Map.ReplaceAll(QStringLiteral("DA.[") + oldValue + u'{',
+                             QStringLiteral("DA.[") + newValue + u'{');
+
+        // The log shows the node texts, placeholder and all.
+        oldValue = selected->Text();
+        newValue = u'[' + newValue + QStringLiteral("{...}]");
+        state.Tree.SetText(selected, newValue);
+    } else {
+        // Full paths ending in "." match whole elements only: D1 leaves D10 alone.
+        state.Tree.SetText(selected, newValue);
+        oldValue = ExpandServerId(FullPath(*selected, oldValue)) + u'.';
+        newValue = ExpandServerId(FullPath(*selected, newValue)) + u'.';
+
+        state.Map.ReplaceAll(oldValue, newValue);
+    }
+
+    state.MapChanged = true;
+
+    AppendChangeLogEntry(state, window,
+                         QStringLiteral(". ") + CollapseServerId(oldValue) +
+                             QStringLiteral(" --> ") + CollapseServerId(newValue));
+}

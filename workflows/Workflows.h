@@ -1,0 +1,29 @@
+#pragma once
+
+// The four workflows of the main window. Each reads top to bottom in the order of its steps,
+// works on the editing state and asks the user only through IWindowOps. Errors of the file and
+// XML layers are not caught here: they end the workflow and reach the window's error guard.
+
+#include "workflows/EditingState.h"
+#include "workflows/WindowOps.h"
+
+#include <QDateTime>
+#include <functional>
+
+// The load button "Прочитать": reads the map and opcclient.conf, builds the tree and offers to
+// delete the servers that the map does not name.
+void RunLoad(TEditingState &state, IWindowOps &window);
+
+// Rename of the selected node (right button or F2). Does nothing for none or a top-level node.
+void RunRename(TEditingState &state, IWindowOps &window, TDeviceNode *selected);
+
+// Whether a drag of `selected` may be dropped on `target` (a device onto another server).
+bool AcceptsDeviceDrop(const TDeviceNode *selected, const TDeviceNode *target);
+// The drop of device `selected` onto server `target`.
+void RunMove(TEditingState &state, IWindowOps &window, TDeviceNode *selected, TDeviceNode *target);
+
+// Closing the window: asks whether to save, makes the backups and writes the changed files.
+// Throws when the close must be abandoned (the window stays open with the edits as they were).
+void RunClose(TEditingState &state, IWindowOps &window);
+// The same with the clock that names the backups (each copy reads it once).
+void RunClose(TEditingState &state, IWindowOps &window, const std::function<QDateTime()> &clock);
