@@ -122,3 +122,20 @@ QStringList CollectDevicePaths(const TMapDocument &map, const QCollator &collato
     }
     return paths;
 }
+
+TTagCensus TakeTagCensus(const TMapDocument &map)
+{
+    TTagCensus census;
+    QString path, scratch;
+    for (int i = 0; i < map.Count(); ++i) {
+        const QStringView tag = TagOfLine(map.Line(i));
+        if (tag.isEmpty())
+            continue;
+        DevicePathOf(tag, path, scratch);
+        if (path.isEmpty())
+            census.UnparsedLines.append(i);
+        else
+            ++census.Tags;
+    }
+    return census;
+}

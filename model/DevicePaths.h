@@ -18,3 +18,10 @@ QCollator DevicePathCollator();
 // The map tag a line carries in element form (<Tag>...</Tag>) or pipe form (|Tag|:|...|), or
 // an empty view; only the first tag of a line counts.
 QStringView TagOfLine(QStringView line);
+
+// What the tag scan makes of a whole map, for a report.
+struct TTagCensus {
+    int Tags = 0;             // lines whose tag gives a device path
+    QList<int> UnparsedLines; // 0-based lines whose tag gives no device path
+};
+TTagCensus TakeTagCensus(const TMapDocument &map);

@@ -6,7 +6,8 @@ packages=(
     g++ cmake ninja-build pkg-config clang-format
     qt6-base-dev qt6-translations-l10n
     libxml2-dev libgtest-dev libbenchmark-dev
-    xvfb xauth fonts-dejavu-core
+    xvfb xauth fonts-dejavu-core libqt6svg6
+    dpkg-dev desktop-file-utils appstream
 )
 
 missing=()

@@ -5,7 +5,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh"
-"$root/scripts/build.sh" "$root/build"
+# Only the program and its libraries: the tests and benchmarks are the test command's business.
+"$root/scripts/build.sh" "$root/build" --target maptags_app
 
 demo="$root/build/demo"
 if [ ! -d "$demo" ]; then

@@ -69,8 +69,8 @@ void RunClose(TEditingState &state, IWindowOps &window, const std::function<QDat
 
     // Cancel drops the edits; the window closes all the same.
     if (window.ShowMessage({TMsgKind::Application, QStringLiteral("Сохранить изменения?"),
-                            TMsgIcon::Question, TMsgButtons::OKCancel, TMsgResult::OK}) !=
-        TMsgResult::OK)
+                            TMsgIcon::Question, TMsgButtons::OKCancel, TMsgResult::OK,
+                            TQuestion::SaveChanges}) != TMsgResult::OK)
         return;
 
     // The edits belong to the files the last load read, whatever the path box says now.

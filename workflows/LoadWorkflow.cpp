@@ -125,7 +125,8 @@ void RunLoad(TEditingState &state, IWindowOps &window)
         CommaText(unconfigured) + QStringLiteral("\r\n") +
         QStringLiteral("Удалить их из конфигурации?");
     if (window.ShowMessage({TMsgKind::Application, question, TMsgIcon::Warning,
-                            TMsgButtons::OKCancel, TMsgResult::OK}) != TMsgResult::OK)
+                            TMsgButtons::OKCancel, TMsgResult::OK,
+                            TQuestion::RemoveUnusedServers}) != TMsgResult::OK)
         return;
 
     state.ConfigChanged = true;

@@ -23,7 +23,8 @@ void RunMove(TEditingState &state, IWindowOps &window, TDeviceNode *selected, TD
             {TMsgKind::TopMost,
              QStringLiteral("Выполнить перенос устройства: \r\n%1\r\nна OPC-сервер:\r\n%2")
                  .arg(shownSource, target->Text()),
-             TMsgIcon::Question, TMsgButtons::YesNo, TMsgResult::Yes}) != TMsgResult::Yes)
+             TMsgIcon::Question, TMsgButtons::YesNo, TMsgResult::Yes, TQuestion::ConfirmMove}) !=
+        TMsgResult::Yes)
         return;
 
     // A namesake on the target server means a merge, which needs its own consent.
@@ -36,7 +37,8 @@ void RunMove(TEditingState &state, IWindowOps &window, TDeviceNode *selected, TD
                             "устройства были объединены,\r\nнеобходимо предварительно изменить "
                             "имя переносимого устройства.\r\n\r\nВыполнить перенос и склейку ?")
                  .arg(target->Text(), device->Text()),
-             TMsgIcon::Question, TMsgButtons::OKCancel, TMsgResult::OK}) != TMsgResult::OK)
+             TMsgIcon::Question, TMsgButtons::OKCancel, TMsgResult::OK, TQuestion::ConfirmMerge}) !=
+            TMsgResult::OK)
         return;
 
     // The old and new references, with the class identifier the map uses.

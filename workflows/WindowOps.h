@@ -19,12 +19,23 @@ enum class TMsgKind {
     TopMost      // owned by the main window and kept above all other windows
 };
 
+// What a question asks, so that a front end without a user (the command-line tool) can answer it
+// by its own rules. The window shows the text and ignores this.
+enum class TQuestion {
+    None,                // not a question, or one no front end answers by rule
+    RemoveUnusedServers, // the load offers to delete servers the map does not name
+    ConfirmMove,         // move a device onto another server?
+    ConfirmMerge,        // the target server has a device of that name: merge them?
+    SaveChanges          // the close asks whether to save
+};
+
 struct TMessageBox {
     TMsgKind Kind = TMsgKind::Application;
     QString Text;
     TMsgIcon Icon = TMsgIcon::Information;
     TMsgButtons Buttons = TMsgButtons::OK;
     TMsgResult DefaultButton = TMsgResult::OK;
+    TQuestion Question = TQuestion::None;
 };
 
 class IWindowOps {

@@ -1,0 +1,77 @@
+#include "cli/TreeText.h"
+
+#include "model/DeviceTree.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <vector>
+
+// Both walks keep their own stack: a map can nest a path as deep as its longest tag.
+
+namespace {
+
+// Two spaces a level; past a depth no reader follows by eye, the level is written as a number,
+// so that a pathologically deep tree does not print gigabytes of spaces.
+QString Indent(int depth)
+{
+    constexpr int DeepestIndented = 32;
+    if (depth <= DeepestIndented)
+        return QString(2 * depth, u' ');
+    return QString(2 * DeepestIndented, u' ') + QStringLiteral("(level %1) ").arg(depth);
+}
+
+} // namespace
+
+QString TreeAsText(const TDeviceTree &tree)
+{
+    QString text;
+    std::vector<std::pair<const TDeviceNode *, int>> pending;
+    for (int row = tree.TopLevelCount() - 1; row >= 0; --row)
+        pending.emplace_back(tree.TopLevel(row), 0);
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        text += Indent(depth) + node->Text() + u'\n';
+        for (int row = node->ChildCount() - 1; row >= 0; --row)
+            pending.emplace_back(node->Child(row), depth + 1);
+    }
+    return text;
+}
+
+namespace {
+
+// A JSON string literal, quotes included, escaped by Qt's own writer.
+QByteArray JsonString(const QString &text)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return array.sliced(1, array.size() - 2);
+}
+
+} // namespace
+
+QByteArray TreeAsJson(const TDeviceTree &tree)
+{
+    // Written by hand, compact, rather than through a QJsonDocument of the whole tree, whose
+    // writer recurses once a level.
+    QByteArray json = "[";
+    std::vector<std::pair<const TDeviceNode *, int>> open; // a node and its next child's row
+    const auto openNode = [&](const TDeviceNode *node, bool first) {
+        json +=
+            (first ? "{\"name\":" : ",{\"name\":") + JsonString(node->Text()) + ",\"children\":[";
+        open.emplace_back(node, 0);
+    };
+    for (int row = 0; row < tree.TopLevelCount(); ++row) {
+        openNode(tree.TopLevel(row), row == 0);
+        while (!open.empty()) {
+            auto &[node, nextRow] = open.back();
+            if (nextRow < node->ChildCount()) {
+                const int childRow = nextRow++;
+                openNode(node->Child(childRow), childRow == 0);
+            } else {
+                json += "]}";
+                open.pop_back();
+            }
+        }
+    }
+    return json + "]\n";
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "workflows/EditingState.h"
+
+#include <QStringList>
+
+// The protocol node whose servers opcclient.conf lists ("DA", wherever it sorts among the
+// top-level nodes); none when the map has no such node.
+TDeviceNode *OpcDaNode(const TDeviceTree &tree);
+
+// The hosts of the configuration's server entries, in file order (empty without a
+// configuration).
+QStringList RegisteredHosts(const TEditingState &state);
+
+// Registered hosts that no server node under "DA" names, in file order; none when the map has no
+// "DA" node.
+QStringList UnusedServerHosts(const TEditingState &state);
+
+// Hosts of the server nodes under "DA" that the configuration does not register, in tree order.
+QStringList UnregisteredServerHosts(const TEditingState &state);
