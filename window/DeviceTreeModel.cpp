@@ -1,6 +1,10 @@
 #include "window/DeviceTreeModel.h"
 
+#include "workflows/PathRules.h"
+
+#include <QApplication>
 #include <QMimeData>
+#include <QStyle>
 
 TDeviceTreeModel::TDeviceTreeModel(TDeviceTree &tree, QObject *parent)
     : QAbstractItemModel(parent), FTree(tree)
@@ -52,10 +56,41 @@ int TDeviceTreeModel::columnCount(const QModelIndex &) const
 
 QVariant TDeviceTreeModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole)
-        return {};
     const TDeviceNode *node = NodeFromIndex(index);
-    return node ? QVariant(node->Text()) : QVariant();
+    if (!node)
+        return {};
+    if (role == Qt::DisplayRole)
+        return node->Text();
+    if ((role == Qt::DecorationRole || role == Qt::ToolTipRole) && IsUnregisteredServer(node)) {
+        if (role == Qt::ToolTipRole)
+            return QStringLiteral("В opcclient.conf нет записи для OPC-сервера %1")
+                .arg(HostOfServerNode(node->Text()));
+        return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    }
+    return {};
+}
+
+bool TDeviceTreeModel::IsUnregisteredServer(const TDeviceNode *node) const
+{
+    return node->Level() == 1 && !FUnregisteredHosts.isEmpty() &&
+           node->Parent()->Text() == QStringLiteral("DA") &&
+           FUnregisteredHosts.contains(HostOfServerNode(node->Text()));
+}
+
+void TDeviceTreeModel::SetUnregisteredHosts(const QSet<QString> &hosts)
+{
+    if (hosts == FUnregisteredHosts)
+        return;
+    FUnregisteredHosts = hosts;
+    // Only the server rows under "DA" show the mark.
+    for (int row = 0; row < FTree.TopLevelCount(); ++row) {
+        const TDeviceNode *top = FTree.TopLevel(row);
+        if (top->Text() != QStringLiteral("DA") || top->ChildCount() == 0)
+            continue;
+        const QModelIndex parent = index(row, 0);
+        emit dataChanged(index(0, 0, parent), index(top->ChildCount() - 1, 0, parent),
+                         {Qt::DecorationRole, Qt::ToolTipRole});
+    }
 }
 
 Qt::ItemFlags TDeviceTreeModel::flags(const QModelIndex &index) const

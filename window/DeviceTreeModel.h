@@ -3,6 +3,7 @@
 #include "model/DeviceTree.h"
 
 #include <QAbstractItemModel>
+#include <QSet>
 
 // The device tree as Qt's views see it: one column, the node texts, each index carrying its
 // TDeviceNode. It follows every change of the tree through the tree's notifications. Items can be
@@ -14,6 +15,10 @@ public:
 
     explicit TDeviceTreeModel(TDeviceTree &tree, QObject *parent = nullptr);
     ~TDeviceTreeModel() override;
+
+    // Hosts whose server nodes under "DA" get a warning mark and a tooltip: the configuration
+    // has no entry for them.
+    void SetUnregisteredHosts(const QSet<QString> &hosts);
 
     TDeviceNode *NodeFromIndex(const QModelIndex &index) const;
     QModelIndex IndexFromNode(TDeviceNode *node) const;
@@ -44,6 +49,9 @@ private:
     void BeforeReset() override;
     void AfterReset() override;
 
+    bool IsUnregisteredServer(const TDeviceNode *node) const;
+
     TDeviceTree &FTree;
+    QSet<QString> FUnregisteredHosts;
     bool FMoveAnnounced = false;
 };

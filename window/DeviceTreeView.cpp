@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QSortFilterProxyModel>
 
 TDeviceTreeView::TDeviceTreeView(QWidget *parent) : QTreeView(parent)
 {
@@ -24,20 +25,45 @@ TDeviceTreeView::TDeviceTreeView(QWidget *parent) : QTreeView(parent)
 void TDeviceTreeView::SetDeviceModel(TDeviceTreeModel *model)
 {
     FModel = model;
-    setModel(model);
+    if (!FFilter) {
+        FFilter = new QSortFilterProxyModel(this);
+        FFilter->setRecursiveFilteringEnabled(true);
+        FFilter->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    }
+    FFilter->setSourceModel(model);
+    setModel(FFilter);
+}
+
+void TDeviceTreeView::SetFilterText(const QString &text)
+{
+    if (!FFilter)
+        return;
+    FFilter->setFilterFixedString(text);
+    if (!text.isEmpty())
+        expandAll();
+}
+
+TDeviceNode *TDeviceTreeView::NodeOf(const QModelIndex &viewIndex) const
+{
+    return FModel ? FModel->NodeFromIndex(FFilter->mapToSource(viewIndex)) : nullptr;
+}
+
+QModelIndex TDeviceTreeView::IndexOf(TDeviceNode *node) const
+{
+    return FModel ? FFilter->mapFromSource(FModel->IndexFromNode(node)) : QModelIndex();
 }
 
 TDeviceNode *TDeviceTreeView::Selected() const
 {
-    if (!FModel || !selectionModel())
+    if (!selectionModel())
         return nullptr;
     const QModelIndexList selected = selectionModel()->selectedIndexes();
-    return selected.isEmpty() ? nullptr : FModel->NodeFromIndex(selected.first());
+    return selected.isEmpty() ? nullptr : NodeOf(selected.first());
 }
 
 TDeviceNode *TDeviceTreeView::NodeAt(const QPoint &viewportPoint) const
 {
-    return FModel ? FModel->NodeFromIndex(indexAt(viewportPoint)) : nullptr;
+    return NodeOf(indexAt(viewportPoint));
 }
 
 void TDeviceTreeView::mousePressEvent(QMouseEvent *event)

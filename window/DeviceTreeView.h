@@ -2,6 +2,7 @@
 
 #include <QTreeView>
 
+class QSortFilterProxyModel;
 class TDeviceNode;
 class TDeviceTreeModel;
 
@@ -14,11 +15,19 @@ class TDeviceTreeView : public QTreeView {
 public:
     explicit TDeviceTreeView(QWidget *parent = nullptr);
 
+    // Shows the model through a filter of the view's own.
     void SetDeviceModel(TDeviceTreeModel *model);
+
+    // Shows only the nodes whose text holds `text` (letter case ignored), with their ancestors,
+    // expanded; an empty text shows the whole tree again.
+    void SetFilterText(const QString &text);
 
     TDeviceNode *Selected() const;
     // The node under a point of the viewport, or none over empty space.
     TDeviceNode *NodeAt(const QPoint &viewportPoint) const;
+    // The view's index of a node (invalid when the filter hides it), and the node of an index.
+    QModelIndex IndexOf(TDeviceNode *node) const;
+    TDeviceNode *NodeOf(const QModelIndex &viewIndex) const;
 
 signals:
     // The right button or F2 (with any modifiers) was pressed: rename the selected node.
@@ -38,4 +47,5 @@ private:
     bool Accepts(const QDropEvent *event) const;
 
     TDeviceTreeModel *FModel = nullptr;
+    QSortFilterProxyModel *FFilter = nullptr;
 };

@@ -8,18 +8,23 @@
 #include "window/DeviceTreeView.h"
 #include "window/FilenameEdit.h"
 #include "workflows/PathRules.h"
+#include "workflows/ServerInventory.h"
 #include "workflows/Workflows.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 
 namespace {
 
-constexpr QSize DesignedClient(818, 578);
+// The designed client area, 20 pixels higher than the original form for the status line.
+constexpr QSize DesignedClient(818, 598);
 
 const TAnchors LeftTop = TAnchor::Left | TAnchor::Top;
 const TAnchors LeftTopRight = TAnchor::Left | TAnchor::Top | TAnchor::Right;
@@ -40,7 +45,8 @@ TMainWindow::TMainWindow(QWidget *parent)
 
 void TMainWindow::CreateControls()
 {
-    setWindowTitle(QStringLiteral("Редактирование тегов карты ВЕЛТОРН"));
+    // "[*]" is where Qt shows the "*" of unsaved edits (setWindowModified).
+    setWindowTitle(QStringLiteral("Редактирование тегов карты ВЕЛТОРН[*]"));
     // Where Tahoma is missing, a face of similar width keeps the designed texts inside their
     // controls (the usual fallback is much wider).
     QFont::insertSubstitutions(QStringLiteral("Tahoma"),
@@ -63,13 +69,16 @@ void TMainWindow::CreateControls()
         QStringLiteral("Вы можете перемещать Пульт/ДВИЛ/IP-концентраторы между OPC-серверами"),
         this);
     DeviceTreeLabel = new QLabel(QStringLiteral("Устройства на карте..."), this);
+    FilterBox = new QLineEdit(this);
+    StatusLine = new QLabel(this);
 
     const std::pair<QWidget *, const char *> names[] = {
         {LoadButton, "LoadButton"},           {MapPathBox, "MapPathBox"},
         {MapPathLabel, "MapPathLabel"},       {DeviceTreeView, "DeviceTreeView"},
         {ChangeLogLabel, "ChangeLogLabel"},   {ChangeLog, "ChangeLog"},
         {RenameHintLabel, "RenameHintLabel"}, {MoveHintLabel, "MoveHintLabel"},
-        {DeviceTreeLabel, "DeviceTreeLabel"},
+        {DeviceTreeLabel, "DeviceTreeLabel"}, {FilterBox, "FilterBox"},
+        {StatusLine, "StatusLine"},
     };
     for (const auto &[control, name] : names)
         control->setObjectName(QString::fromLatin1(name));
@@ -83,6 +92,8 @@ void TMainWindow::CreateControls()
     FAnchors.Add(MoveHintLabel, QRect(24, 432, 459, 16), LeftBottom, true);
     FAnchors.Add(ChangeLogLabel, QRect(8, 454, 206, 16), LeftBottom, true);
     FAnchors.Add(ChangeLog, QRect(8, 478, 803, 89), LeftRightBottom);
+    FAnchors.Add(FilterBox, QRect(160, 38, 300, 24), LeftTop);
+    FAnchors.Add(StatusLine, QRect(8, 572, 803, 18), LeftRightBottom);
 
     MapPathBox->setText(QStringLiteral("..\\settings\\map.conf"));
     MapPathBox->SetFilter(QStringLiteral("Карта ВЕЛТОРН (map.conf)"));
@@ -93,12 +104,25 @@ void TMainWindow::CreateControls()
     connect(DeviceTreeView, &TDeviceTreeView::RenameRequested, this, &TMainWindow::RenameSelected);
     connect(DeviceTreeView, &TDeviceTreeView::DeviceDropped, this, &TMainWindow::MoveSelectedOnto);
 
+    FilterBox->setPlaceholderText(QStringLiteral("Поиск"));
+    FilterBox->setClearButtonEnabled(true);
+    connect(FilterBox, &QLineEdit::textChanged, DeviceTreeView, &TDeviceTreeView::SetFilterText);
+    auto *findShortcut = new QShortcut(QKeySequence::Find, this);
+    connect(findShortcut, &QShortcut::activated, this, [this] {
+        FilterBox->setFocus(Qt::ShortcutFocusReason);
+        FilterBox->selectAll();
+    });
+    auto *clearFilter = new QShortcut(QKeySequence(Qt::Key_Escape), FilterBox);
+    clearFilter->setContext(Qt::WidgetShortcut);
+    connect(clearFilter, &QShortcut::activated, FilterBox, &QLineEdit::clear);
+
     ChangeLog->setReadOnly(true);
     ChangeLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ChangeLog->setPlainText(QStringLiteral("mmo1"));
 
     setTabOrder(MapPathBox, LoadButton);
-    setTabOrder(LoadButton, DeviceTreeView);
+    setTabOrder(LoadButton, FilterBox);
+    setTabOrder(FilterBox, DeviceTreeView);
     setTabOrder(DeviceTreeView, ChangeLog);
 
     if (const QScreen *screen = this->screen()) {
@@ -115,12 +139,21 @@ void TMainWindow::SetDialogs(IDialogs *dialogs)
 
 bool TMainWindow::Guard(const std::function<void()> &handler)
 {
-    return RunGuarded(handler, [this](const QString &text) {
+    const bool completed = RunGuarded(handler, [this](const QString &text) {
         TMessageBox box;
         box.Text = text;
         box.Icon = TMsgIcon::Error;
-        FDialogs->ShowMessage(box);
+        ShowMessage(box);
     });
+    ShowEditingState();
+    return completed;
+}
+
+void TMainWindow::ShowEditingState()
+{
+    setWindowModified(FState.MapChanged || FState.ConfigChanged);
+    const QStringList unregistered = UnregisteredServerHosts(FState);
+    FTreeModel.SetUnregisteredHosts(QSet<QString>(unregistered.begin(), unregistered.end()));
 }
 
 void TMainWindow::AppendLinkDateToTitle()
@@ -128,7 +161,9 @@ void TMainWindow::AppendLinkDateToTitle()
     // The caption keeps its designed text when the link date cannot be read.
     Guard([this] {
         const QString date = QString::fromStdString(GetLinkDate());
-        setWindowTitle(windowTitle() + u' ' + date);
+        QString title = windowTitle();
+        title.insert(title.indexOf(QStringLiteral("[*]")), u' ' + date);
+        setWindowTitle(title);
     });
 }
 
@@ -210,6 +245,7 @@ QString TMainWindow::MapPath()
 void TMainWindow::ClearLog()
 {
     ChangeLog->clear();
+    StatusLine->clear();
 }
 
 void TMainWindow::AppendLog(const QString &line)
@@ -219,13 +255,23 @@ void TMainWindow::AppendLog(const QString &line)
 
 TMsgResult TMainWindow::ShowMessage(const TMessageBox &box)
 {
+    // The program is not busy while it waits for the user.
+    const auto normalCursor = TCursorHelper::Change(crDefault);
     return FDialogs->ShowMessage(box);
 }
 
 std::optional<QString> TMainWindow::InputQuery(const QString &caption, const QString &prompt,
                                                const QString &initialValue)
 {
+    const auto normalCursor = TCursorHelper::Change(crDefault);
     return FDialogs->InputQuery(caption, prompt, initialValue);
+}
+
+void TMainWindow::ShowStatus(const QString &text, bool warning)
+{
+    StatusLine->setText(text);
+    StatusLine->setStyleSheet(warning ? QStringLiteral("color: #b00020; font-weight: bold;")
+                                      : QString());
 }
 
 std::shared_ptr<void> TMainWindow::ShowBusyCursor()
@@ -235,5 +281,5 @@ std::shared_ptr<void> TMainWindow::ShowBusyCursor()
 
 void TMainWindow::ExpandNode(TDeviceNode *node)
 {
-    DeviceTreeView->expand(FTreeModel.IndexFromNode(node));
+    DeviceTreeView->expand(DeviceTreeView->IndexOf(node));
 }

@@ -11,6 +11,7 @@
 #include <functional>
 
 class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class TDeviceTreeView;
@@ -35,6 +36,8 @@ public:
     QLabel *RenameHintLabel;
     QLabel *MoveHintLabel;
     QLabel *DeviceTreeLabel;
+    QLineEdit *FilterBox; // "Поиск": shows the nodes whose text holds it
+    QLabel *StatusLine;   // under the change log: what the last edit did
 
     TEditingState &State() { return FState; }
     TDeviceTreeModel *TreeModel() { return &FTreeModel; }
@@ -54,6 +57,7 @@ public:
                                       const QString &initialValue) override;
     std::shared_ptr<void> ShowBusyCursor() override;
     void ExpandNode(TDeviceNode *node) override;
+    void ShowStatus(const QString &text, bool warning) override;
 
     // The load button "Прочитать".
     void Load();
@@ -74,7 +78,10 @@ private:
     void CreateControls();
     void AppendLinkDateToTitle();
     void WarnAndStartLoading();
+    // Runs a handler inside the error guard, then shows what it left: the "*" of unsaved edits
+    // and the warning marks of unregistered servers.
     bool Guard(const std::function<void()> &handler);
+    void ShowEditingState();
 
     // The tree model listens to the state's tree: it is declared after the state so that it
     // goes first.

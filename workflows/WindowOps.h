@@ -63,4 +63,12 @@ public:
 
     // Shows the node's children (not theirs).
     virtual void ExpandNode(TDeviceNode *node) = 0;
+
+    // The status line under the change log: what the last edit did. A warning asks for the
+    // user's attention (an edit that changed nothing).
+    virtual void ShowStatus(const QString &text, bool warning)
+    {
+        (void)text;
+        (void)warning;
+    }
 };

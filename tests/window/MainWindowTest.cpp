@@ -14,10 +14,18 @@
 
 namespace {
 
-TEST_F(WindowTest, CaptionCarriesTheLinkDate)
+TEST_F(WindowTest, CaptionCarriesTheLinkDateAndAStarForUnsavedEdits)
 {
-    EXPECT_EQ(Form->windowTitle(), QStringLiteral("Редактирование тегов карты ВЕЛТОРН ") +
-                                       QString::fromStdString(GetLinkDate()));
+    const QString caption = QStringLiteral("Редактирование тегов карты ВЕЛТОРН ") +
+                            QString::fromStdString(GetLinkDate());
+    Form->show();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(Form->windowHandle()->title(), caption);
+    LoadPlant();
+    Select(Node({QStringLiteral("[S1{...}]"), QStringLiteral("D1")}));
+    Form->MoveSelectedOnto(Node({QStringLiteral("[S2{...}]")}));
+    ASSERT_TRUE(Form->State().MapChanged);
+    EXPECT_EQ(Form->windowHandle()->title(), caption + u'*');
 }
 
 // Labels size themselves to their text: never narrower than designed, wider only when the font
@@ -41,7 +49,7 @@ TEST_F(WindowTest, ControlsAsDesignedAndFollowingTheirAnchors)
         const char *name;
         const char *kind;
         QRect designed;
-        QRect resized; // client area 1018 x 678: 200 wider, 100 higher
+        QRect resized; // client area 1018 x 698: 200 wider, 100 higher
     } controls[] = {
         {"MapPathLabel", "QLabel", {10, 8, 70, 16}, {10, 8, 70, 16}},
         {"MapPathBox", "TFilenameEdit", {86, 8, 726, 24}, {86, 8, 926, 24}},
@@ -52,9 +60,11 @@ TEST_F(WindowTest, ControlsAsDesignedAndFollowingTheirAnchors)
         {"MoveHintLabel", "QLabel", {24, 432, 459, 16}, {24, 532, 459, 16}},
         {"ChangeLogLabel", "QLabel", {8, 454, 206, 16}, {8, 554, 206, 16}},
         {"ChangeLog", "QPlainTextEdit", {8, 478, 803, 89}, {8, 578, 1003, 89}},
+        {"FilterBox", "QLineEdit", {160, 38, 300, 24}, {160, 38, 300, 24}},
+        {"StatusLine", "QLabel", {8, 572, 803, 18}, {8, 672, 1003, 18}},
     };
     Form->show();
-    EXPECT_EQ(Form->size(), QSize(818, 578));
+    EXPECT_EQ(Form->size(), QSize(818, 598));
     for (const auto &c : controls) {
         SCOPED_TRACE(c.name);
         auto *control = Form->findChild<QWidget *>(QString::fromLatin1(c.name));
@@ -62,7 +72,7 @@ TEST_F(WindowTest, ControlsAsDesignedAndFollowingTheirAnchors)
         EXPECT_STREQ(control->metaObject()->className(), c.kind);
         ExpectPlaced(control, c.designed);
     }
-    Form->resize(1018, 678);
+    Form->resize(1018, 698);
     for (const auto &c : controls) {
         SCOPED_TRACE(c.name);
         ExpectPlaced(Form->findChild<QWidget *>(QString::fromLatin1(c.name)), c.resized);
@@ -107,8 +117,12 @@ TEST_F(WindowTest, TabOrder)
     QApplication::setActiveWindow(Form.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
     Form->MapPathBox->setFocus();
-    const QWidget *expected[] = {Form->LoadButton, Form->DeviceTreeView, Form->ChangeLog,
-                                 Form->MapPathBox->LineEdit(), Form->LoadButton};
+    const QWidget *expected[] = {Form->LoadButton,
+                                 Form->FilterBox,
+                                 Form->DeviceTreeView,
+                                 Form->ChangeLog,
+                                 Form->MapPathBox->LineEdit(),
+                                 Form->LoadButton};
     EXPECT_EQ(QApplication::focusWidget(), Form->MapPathBox->LineEdit());
     for (const QWidget *next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

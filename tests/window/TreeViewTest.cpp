@@ -29,8 +29,8 @@ protected:
     // tree accepts it there. With `drop` the button is then released there.
     bool Drag(QPoint point, bool drop)
     {
-        std::unique_ptr<QMimeData> data(
-            Form->TreeModel()->mimeData({Form->DeviceTreeView->selectionModel()->currentIndex()}));
+        std::unique_ptr<QMimeData> data(Form->DeviceTreeView->model()->mimeData(
+            {Form->DeviceTreeView->selectionModel()->currentIndex()}));
         QDragEnterEvent enter(point, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(Viewport(), &enter);
         QDragMoveEvent move(point, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);

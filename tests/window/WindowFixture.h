@@ -70,7 +70,7 @@ protected:
     // The node reached from the protocol node through the given texts.
     TDeviceNode *Node(const QStringList &path) const { return NodeAt(Form->State().Tree, path); }
 
-    QModelIndex IndexOf(TDeviceNode *node) const { return Form->TreeModel()->IndexFromNode(node); }
+    QModelIndex IndexOf(TDeviceNode *node) const { return Form->DeviceTreeView->IndexOf(node); }
     QPoint PointOf(TDeviceNode *node) const
     {
         return Form->DeviceTreeView->visualRect(IndexOf(node)).center();

@@ -1,0 +1,127 @@
+// The filter box, the warning marks of unregistered servers and the cursor while the window
+// waits for the user.
+#include "WindowFixture.h"
+
+#include "support/CursorHelper.h"
+
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTest>
+
+namespace {
+
+class FilterTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        QCoreApplication::sendPostedEvents();
+        LoadPlant();
+    }
+
+    // The texts the view shows, depth first, indented by level.
+    QStringList Shown() const
+    {
+        QStringList texts;
+        const QAbstractItemModel *model = Form->DeviceTreeView->model();
+        std::vector<std::pair<QModelIndex, int>> pending{{QModelIndex(), -1}};
+        while (!pending.empty()) {
+            const auto [index, depth] = pending.back();
+            pending.pop_back();
+            if (index.isValid())
+                texts << QString(2 * depth, u' ') + index.data().toString();
+            for (int row = model->rowCount(index) - 1; row >= 0; --row)
+                pending.emplace_back(model->index(row, 0, index), depth + 1);
+        }
+        return texts;
+    }
+
+    void Type(const QString &text)
+    {
+        QTest::keyClick(Form.get(), Qt::Key_F, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::focusWidget(), Form->FilterBox);
+        QTest::keyClicks(Form->FilterBox, text);
+    }
+};
+
+TEST_F(FilterTest, CtrlFTypesAFilterThatShowsMatchesWithAncestorsAndEscClearsIt)
+{
+    QApplication::setActiveWindow(Form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    EXPECT_EQ(Form->FilterBox->placeholderText(), QStringLiteral("Поиск"));
+    Type(QStringLiteral("d3"));
+    EXPECT_EQ(Shown(), QStringList({"DA", "  [S2{...}]", "    D3"}));
+    TDeviceNode *d3 = Node({QStringLiteral("[S2{...}]"), QStringLiteral("D3")});
+    EXPECT_TRUE(Form->DeviceTreeView->isExpanded(IndexOf(d3->Parent())));
+
+    QTest::keyClick(Form->FilterBox, Qt::Key_Escape);
+    EXPECT_TRUE(Form->FilterBox->text().isEmpty());
+    EXPECT_EQ(Shown().size(), 7); // DA, S1, D1, Line1, D2, S2, D3
+}
+
+TEST_F(FilterTest, F2AndDragsWorkOnAFilteredTree)
+{
+    Form->FilterBox->setText(QStringLiteral("D"));
+    TDeviceNode *d1 = Node({QStringLiteral("[S1{...}]"), QStringLiteral("D1")});
+    TDeviceNode *s2 = Node({QStringLiteral("[S2{...}]")});
+    Form->FilterBox->setText(QStringLiteral("1"));
+    // "1" shows S1, D1 and Line1, but not S2: F2 renames D1 there, to a name "S" shows.
+    Select(d1);
+    Dialogs.Inputs.push_back(QStringLiteral("Sever1"));
+    QTest::keyClick(Form->DeviceTreeView, Qt::Key_F2);
+    EXPECT_EQ(d1->Text(), QStringLiteral("Sever1"));
+    EXPECT_TRUE(Shown().contains(QStringLiteral("    Sever1")));
+
+    // A drag of the selected device onto S2, once the filter shows S2.
+    Form->FilterBox->setText(QStringLiteral("S"));
+    Form->DeviceTreeView->doItemsLayout(); // where the rows now stand
+    Select(d1);
+    std::unique_ptr<QMimeData> data(Form->DeviceTreeView->model()->mimeData(
+        {Form->DeviceTreeView->selectionModel()->currentIndex()}));
+    const QPoint onS2 = PointOf(s2);
+    QDragEnterEvent enter(onS2, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form->DeviceTreeView->viewport(), &enter);
+    QDragMoveEvent move(onS2, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form->DeviceTreeView->viewport(), &move);
+    ASSERT_TRUE(move.isAccepted());
+    QDropEvent drop(onS2, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form->DeviceTreeView->viewport(), &drop);
+    EXPECT_EQ(d1->Parent(), s2);
+    EXPECT_TRUE(Form->ChangeLog->toPlainText().endsWith(
+        QStringLiteral("2. DA.[S1{...}].Sever1 --> DA.[S2{...}].Sever1")));
+}
+
+TEST_F(FilterTest, UnregisteredServersAreMarked)
+{
+    WriteBytes(Dir.path() + QStringLiteral("/settings/opcclient.conf"),
+               "<opcclient><opc_da_server_list><server host=\"S1\"/></opc_da_server_list>"
+               "</opcclient>");
+    Form->LoadButton->click();
+    const QModelIndex s1 = IndexOf(Node({QStringLiteral("[S1{...}]")}));
+    const QModelIndex s2 = IndexOf(Node({QStringLiteral("[S2{...}]")}));
+    EXPECT_FALSE(s1.data(Qt::DecorationRole).isValid());
+    EXPECT_FALSE(s1.data(Qt::ToolTipRole).isValid());
+    EXPECT_TRUE(s2.data(Qt::DecorationRole).value<QIcon>().availableSizes().size() > 0 ||
+                !s2.data(Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_EQ(s2.data(Qt::ToolTipRole).toString(),
+              QStringLiteral("В opcclient.conf нет записи для OPC-сервера S2"));
+}
+
+TEST_F(FilterTest, NoBusyCursorWhileTheUserIsAsked)
+{
+    std::vector<bool> busyWhileAsked;
+    Dialogs.OnBox = [&] { busyWhileAsked.push_back(QGuiApplication::overrideCursor() != nullptr); };
+    Select(Node({QStringLiteral("[S1{...}]"), QStringLiteral("D1")}));
+    Dialogs.Inputs.push_back(QStringLiteral("D2"));       // a sibling's name: refused with a box
+    const auto busy = TCursorHelper::ChangeToHourglass(); // as a workflow holds it
+    Form->RenameSelected();
+    ASSERT_EQ(Dialogs.Boxes.size(), 1u);
+    EXPECT_EQ(Dialogs.Boxes[0].Text, QStringLiteral("Повтор. Введенное значение уже используется"));
+    EXPECT_EQ(busyWhileAsked, std::vector<bool>{false});
+    // The busy cursor is back once the box is answered.
+    EXPECT_NE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+} // namespace
