@@ -76,28 +76,14 @@ public:
         return out;
     }
 
+    // A CDATA section stays one while the value can be written inside one; a value that holds
+    // "]]>", a carriage return or a character the encoding lacks becomes escaped text, so that the
+    // element still holds a single text node.
     QString CData(const QString &value) const
     {
-        QString out = QStringLiteral("<![CDATA[");
-        for (qsizetype i = 0; i < value.size();) {
-            char32_t c = value[i].unicode();
-            qsizetype length = 1;
-            if (value[i].isHighSurrogate() && i + 1 < value.size() &&
-                value[i + 1].isLowSurrogate()) {
-                c = QChar::surrogateToUcs4(value[i], value[i + 1]);
-                length = 2;
-            }
-            if (value.mid(i).startsWith(QStringLiteral("]]>"))) {
-                out += QStringLiteral("]]]]><![CDATA[>");
-                length = 3;
-            } else if (c == U'\r' || !FText.CanEncode(c)) {
-                out += QStringLiteral("]]>") + Reference(c) + QStringLiteral("<![CDATA[");
-            } else {
-                out += value.mid(i, length);
-            }
-            i += length;
-        }
-        return out + QStringLiteral("]]>");
+        bool plain = !value.contains(QStringLiteral("]]>"));
+        ForEach(value, [&](char32_t c) { plain = plain && c != U'\r' && FText.CanEncode(c); });
+        return plain ? QStringLiteral("<![CDATA[") + value + QStringLiteral("]]>") : Text(value);
     }
 
 private:
@@ -393,8 +379,9 @@ private:
     std::vector<TEdit> FEdits;
 };
 
-// The children of a node as compared: empty text nodes dropped, adjacent text (and adjacent
-// CDATA) joined; whitespace between elements is layout, which removals and insertions change.
+// The children of a node as compared: empty text nodes dropped, adjacent text and CDATA joined
+// as one run of characters; whitespace between elements is layout, which removals and
+// insertions change.
 struct TComparedChild {
     xmlNodePtr Node;
     QByteArray Text;
@@ -416,7 +403,8 @@ std::vector<TComparedChild> comparedChildren(xmlNodePtr first)
         const QByteArray content = NodeContent(node);
         if (content.isEmpty())
             continue;
-        if (!children.empty() && children.back().Node->type == node->type)
+        const auto last = children.empty() ? XML_ELEMENT_NODE : children.back().Node->type;
+        if (last == XML_TEXT_NODE || last == XML_CDATA_SECTION_NODE)
             children.back().Text += content;
         else
             children.push_back({node, content});
@@ -428,6 +416,11 @@ bool sameChildren(xmlNodePtr a, xmlNodePtr b);
 
 bool sameNode(const TComparedChild &a, const TComparedChild &b)
 {
+    const auto characters = [](xmlNodePtr node) {
+        return node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE;
+    };
+    if (characters(a.Node) && characters(b.Node))
+        return a.Text == b.Text;
     if (a.Node->type != b.Node->type)
         return false;
     switch (a.Node->type) {
