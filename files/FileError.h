@@ -1,15 +1,15 @@
 #pragma once
 
-#include <QString>
-#include <stdexcept>
+#include "errors/MaptagsError.h"
 
-// A file could not be written. what() is "Cannot create file "path". reason" as UTF-8, the
-// reason being the system's own description of the cause.
-class EFileWriteError : public std::runtime_error {
+#include <QString>
+
+// A file could not be written: "Cannot create file "path". reason", the reason being the
+// system's own description of the cause.
+class EFileWriteError : public EMaptagsError {
 public:
     EFileWriteError(const QString &path, const QString &reason)
-        : std::runtime_error(
-              QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason).toStdString()),
+        : EMaptagsError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason)),
           FPath(path), FReason(reason)
     {}
     const QString &Path() const noexcept { return FPath; }

@@ -125,7 +125,7 @@ TEST_F(OpcclientInPlaceCorpusTest, EditsChangeOnlyTheirSpansInEveryEncoding)
                 QStringLiteral("<server catid=\"\" host=\"\"><authInfo></authInfo></server>"));
         replace(QStringLiteral("<extra a='1'></extra>"),
                 QStringLiteral("<extra a='1'></extra>{NL}\t\t\t<authInfo></authInfo>"));
-        EXPECT_EQ(readBytes(target), encode(fill(edited, file), file));
+        EXPECT_EQ(ReadBytes(target), encode(fill(edited, file), file));
 
         auto reloaded = LoadOpcclient(target)->GetOpc_da_server_list();
         QStringList reloadedHosts;
