@@ -10,8 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#endif
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -399,6 +399,34 @@ TEST_F(MapRoundTrip, Utf16WithAnOddByteIsRefusedAndChangesNothing)
         EXPECT_EQ(map.Encoding(), TMapEncoding::Ansi);
         EXPECT_EQ(ReadBytes(Temp("odd.conf")), bytes);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The stamp of the load tells the file as read from the same file changed by someone else: its
+// content is compared too, read in other pieces than the load read it.
+TEST_F(MapDocumentFiles, LoadedStampTellsTheFileChangedOrGone)
+{
+    const QString file = Temp("map.conf");
+    QByteArray bytes = "\xEF\xBB\xBF" + QByteArray(3 * (1 << 20) + 12345, 'a') + "\r\n";
+    WriteBytes(file, bytes);
+    TMapDocument map;
+    map.LoadFromFile(file);
+    EXPECT_EQ(map.LoadedStamp().Compare(file), TFileStamp::TState::Unchanged);
+
+    // The same size and modification time, one byte different.
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &before), 0);
+    bytes[1 << 20] = 'b';
+    WriteBytes(file, bytes);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+    EXPECT_EQ(map.LoadedStamp().Compare(file), TFileStamp::TState::Changed);
+
+    ASSERT_TRUE(QFile::remove(file));
+    EXPECT_EQ(map.LoadedStamp().Compare(file), TFileStamp::TState::Vanished);
 }
 
 } // namespace
