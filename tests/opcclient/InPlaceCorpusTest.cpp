@@ -104,6 +104,7 @@ TEST_F(OpcclientInPlaceCorpusTest, EditsChangeOnlyTheirSpansInEveryEncoding)
         servers->Delete(2);                                              // S3 deleted
         EXPECT_EQ(servers->GetServer(2)->GetAuthInfo(), QString());      // creates authInfo
         EXPECT_EQ(servers->GetServer(4)->GetAuthInfo(), QString());      // creates authInfo
+        EXPECT_EQ(servers->GetServer(1)->GetCatid(), QString());         // creates catid
         root->OwnerDocument()->SaveToFile(target);
 
         QString edited = QString::fromUtf16(Corpus);
@@ -121,6 +122,8 @@ TEST_F(OpcclientInPlaceCorpusTest, EditsChangeOnlyTheirSpansInEveryEncoding)
         replace(QStringLiteral("\t\t<server host=\"S&#51;\" catid=\"&site;-&amp;\"><authInfo>&#x41;"
                                "&lt;</authInfo></server>{NL}"),
                 {});
+        replace(QStringLiteral("\t\t\tenabled = '0'>"),
+                QStringLiteral("\t\t\tenabled = '0'{NL}\t\t\tcatid=''>"));
         replace(QStringLiteral("<server catid=\"\"/>"),
                 QStringLiteral("<server catid=\"\" host=\"\"><authInfo></authInfo></server>"));
         replace(QStringLiteral("<extra a='1'></extra>"),
