@@ -209,7 +209,9 @@ TCliExit TCliSession::Save()
     }
     const bool map = FState.MapChanged;
     const bool config = FState.ConfigChanged && FState.Configuration;
-    RunClose(FState, FWindow);
+    // A file changed on disk since the load is not overwritten: nobody is there to agree.
+    if (!RunClose(FState, FWindow))
+        return TCliExit::FileError;
     if (map)
         Say(FOut, QStringLiteral("written: ") + FState.LoadedMapPath);
     if (config)

@@ -1,5 +1,6 @@
 #include "model/MapDocument.h"
 
+#include "files/FileError.h"
 #include "model/AnsiCodePage.h"
 #include "model/CodePageCodec.h"
 #include "model/Errors.h"
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QStringMatcher>
@@ -197,9 +197,15 @@ public:
         : FFile(file), FFileName(fileName), FLines(lines)
     {}
 
+    // The hash of every byte read, the byte-order mark included.
+    TContentHash &Hash() { return FHash; }
+
     void ReadUtf8(QByteArray pending, qsizetype offset)
     {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+        // Each chunk is decoded on its own: a U+FEFF at its start is a character of the map, not
+        // a byte-order mark.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless |
+                                                         QStringConverter::Flag::ConvertInitialBom);
         for (;;) {
             const bool atEnd = !ReadMore(pending);
             const qsizetype complete = atEnd ? pending.size() : CompleteUtf8Prefix(pending);
@@ -224,7 +230,8 @@ public:
 
     void ReadUtf16(QByteArray pending, QStringDecoder::Encoding encoding)
     {
-        QStringDecoder decoder(encoding);
+        // The mark is already taken off: a U+FEFF right after it is a character of the map.
+        QStringDecoder decoder(encoding, QStringConverter::Flag::ConvertInitialBom);
         for (;;) {
             const bool atEnd = !ReadMore(pending);
             QChar *room = FLines.Room(decoder.requiredSpace(pending.size()));
@@ -260,10 +267,12 @@ private:
         if (got < 0)
             ThrowOpenError(FFileName, FFile.errorString());
         pending.resize(had + got);
+        FHash.Add(QByteArrayView(pending).sliced(had));
         return got > 0;
     }
 
     QFile &FFile;
+    TContentHash FHash;
     const QString &FFileName;
     TLineBuilder &FLines;
 };
@@ -298,6 +307,7 @@ void TMapDocument::LoadFromFile(const QString &FileName)
         ThrowOpenError(FileName, QStringLiteral("Is a directory"));
 
     QByteArray head = file.read(3);
+    const qint64 size = file.size();
     TMapEncoding encoding = TMapEncoding::Ansi;
     for (TMapEncoding candidate :
          {TMapEncoding::Utf8, TMapEncoding::Utf16LE, TMapEncoding::Utf16BE}) {
@@ -312,11 +322,19 @@ void TMapDocument::LoadFromFile(const QString &FileName)
     // single-byte file never gives more characters than it has bytes.
     QString buffer;
     std::vector<qsizetype> starts;
-    const qsizetype size = file.size();
     const bool utf16 = encoding == TMapEncoding::Utf16LE || encoding == TMapEncoding::Utf16BE;
+    // A last byte that makes no whole UTF-16 unit could not be written back.
+    if (utf16 && size % 2 != 0)
+        throw EEncodingError(
+            QStringLiteral(
+                "The file \"%1\" is not valid UTF-16: incomplete code unit at offset %2.")
+                .arg(FullPath(FileName))
+                .arg(size - 1));
     ReserveLargeText(buffer, (utf16 ? size / 2 : size) + 16);
     TLineBuilder lines(buffer, starts);
     TMapReader reader(file, FileName, lines);
+    reader.Hash().Add(ByteOrderMark(encoding));
+    reader.Hash().Add(head);
     switch (encoding) {
     case TMapEncoding::Utf8:
         reader.ReadUtf8(head, ByteOrderMark(encoding).size());
@@ -336,6 +354,7 @@ void TMapDocument::LoadFromFile(const QString &FileName)
     FBuffer = std::move(buffer);
     FStarts = std::move(starts);
     FEncoding = encoding;
+    FStamp = TFileStamp::Of(FileName, size, reader.Hash().Result());
 }
 
 QString TMapDocument::Text() const
@@ -365,14 +384,18 @@ void TMapDocument::SetText(const QString &text)
 
 void TMapDocument::SaveToFile(const QString &FileName) const
 {
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly))
-        ThrowCreateError(FileName, file.errorString());
-    auto write = [&](QByteArrayView bytes) {
-        if (file.write(bytes.data(), bytes.size()) != bytes.size())
-            ThrowCreateError(FileName, file.errorString());
-    };
-    write(ByteOrderMark(FEncoding));
+    try {
+        TFileReplacement replacement;
+        replacement.Stage(FileName, [this](const TFileReplacement::TSink &put) { WriteTo(put); });
+        replacement.Commit();
+    } catch (const EFileWriteError &error) {
+        ThrowCreateError(FileName, error.Reason());
+    }
+}
+
+void TMapDocument::WriteTo(const TFileReplacement::TSink &put) const
+{
+    put(ByteOrderMark(FEncoding));
 
     std::optional<QStringEncoder> unicode;
     std::optional<TCodePageEncoder> codePage;
@@ -416,11 +439,9 @@ void TMapDocument::SaveToFile(const QString &FileName) const
             bytes.resize(0);
             codePage->Encode(expanded, bytes);
         }
-        write(bytes);
+        put(bytes);
         from = to == total ? total + 1 : to;
     }
-    if (!file.commit())
-        ThrowCreateError(FileName, file.errorString());
 }
 
 int TMapDocument::Count() const

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "files/FileReplacement.h"
+#include "files/FileStamp.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
@@ -19,9 +22,13 @@ public:
     TMapDocument();
 
     // Replaces the lines and the remembered encoding with the file's content. Throws
-    // EFOpenError (unreadable) or EEncodingError (UTF-8 mark, bytes not UTF-8); the document
-    // then keeps its previous lines and encoding.
+    // EFOpenError (unreadable) or EEncodingError (UTF-8 mark, bytes not UTF-8; UTF-16 mark, an
+    // odd number of bytes); the document then keeps its previous lines and encoding. Every
+    // character is kept, U+FEFF included, so that a file whose lines end in CR LF is saved again
+    // byte for byte.
     void LoadFromFile(const QString &FileName);
+    // The file as the last successful LoadFromFile read it.
+    const TFileStamp &LoadedStamp() const { return FStamp; }
 
     // Every line followed by CR LF.
     QString Text() const;
@@ -29,9 +36,12 @@ public:
     void SetText(const QString &text);
 
     // Writes the lines, each followed by CR LF, in the remembered encoding (with its byte-order
-    // mark) through a temporary file that replaces the target only when complete. Throws
-    // EFCreateError.
+    // mark) through a temporary file that replaces the target only when complete and flushed; a
+    // link stays a link, the file keeps its permission bits and, where the process may set them,
+    // its owner. Throws EFCreateError.
     void SaveToFile(const QString &FileName) const;
+    // The bytes SaveToFile writes, put through the sink a piece at a time.
+    void WriteTo(const TFileReplacement::TSink &put) const;
 
     int Count() const;
     // Valid until the document next changes.
@@ -59,4 +69,5 @@ private:
     std::vector<qsizetype> FStarts;
     TMapEncoding FEncoding = TMapEncoding::Ansi;
     QByteArray FCodePage;
+    TFileStamp FStamp;
 };

@@ -1,81 +1,36 @@
 #include "XMLDocument.h"
 
 #include "XMLErrors.h"
-
-#include <QSaveFile>
-#include <libxml/xmlsave.h>
+#include "XMLInPlaceWriter.h"
+#include "XMLParse.h"
+#include "files/FileError.h"
+#include "files/FileReplacement.h"
 
 namespace {
 
-int appendToByteArray(void *context, const char *buffer, int length)
+TXMLSourceMap mapOrRefuse(xmlDocPtr doc, const TXMLSourceText &text)
 {
-    static_cast<QByteArray *>(context)->append(buffer, length);
-    return length;
+    std::optional<TXMLSourceMap> map = TXMLSourceMap::Build(doc, text);
+    if (!map)
+        throw EXMLParseError(FormatParseError(
+            QStringLiteral("The markup of the file in %1 could not be located node by node; it "
+                           "cannot be edited in place")
+                .arg(text.EncodingName()),
+            0, {}));
+    return std::move(*map);
 }
 
 } // namespace
 
-namespace {
-
-// Whether the frame scanned from the raw text has the nodes libxml2 found around the root: if
-// not, the scan misread the file and the whole document is serialised instead.
-bool frameMatches(const TXMLSourceFrame &frame, xmlDocPtr doc)
-{
-    int before = 0;
-    int after = 0;
-    bool doctype = false;
-    bool rootSeen = false;
-    for (xmlNodePtr node = doc->children; node; node = node->next) {
-        if (node->type == XML_ELEMENT_NODE)
-            rootSeen = true;
-        else if (node->type == XML_DTD_NODE)
-            doctype = true;
-        else if (node->type == XML_COMMENT_NODE || node->type == XML_PI_NODE)
-            ++(rootSeen ? after : before);
-    }
-    return rootSeen && before == frame.PrologMiscNodes && after == frame.EpilogMiscNodes &&
-           doctype == frame.HasDoctype;
-}
-
-// libxml2 escapes attribute values by the document's own encoding: while a document that
-// declares none is written, it is given the one it is written in, so that its attributes are not
-// turned into character references.
-class TEncodingWhileWriting {
-public:
-    TEncodingWhileWriting(xmlDocPtr doc, const char *encoding) : FDoc(doc), FSet(!doc->encoding)
-    {
-        if (FSet)
-            FDoc->encoding = xmlStrdup(reinterpret_cast<const xmlChar *>(encoding));
-    }
-    ~TEncodingWhileWriting()
-    {
-        if (FSet) {
-            xmlFree(const_cast<xmlChar *>(FDoc->encoding));
-            FDoc->encoding = nullptr;
-        }
-    }
-    TEncodingWhileWriting(const TEncodingWhileWriting &) = delete;
-    TEncodingWhileWriting &operator=(const TEncodingWhileWriting &) = delete;
-
-private:
-    xmlDocPtr FDoc;
-    bool FSet;
-};
-
-} // namespace
-
-TXMLDocument::TXMLDocument(xmlDocPtr doc, const TXMLSourceLayout &layout)
-    : FDoc(doc), FLayout(layout)
-{
-    if (FLayout.Frame && !frameMatches(*FLayout.Frame, FDoc))
-        FLayout.Frame.reset();
-}
+TXMLDocument::TXMLDocument(xmlDocPtr doc, const QByteArray &source, const char *parserEncoding,
+                           const TFileStamp &stamp)
+    : FDoc(doc), FText(source, parserEncoding), FMap(mapOrRefuse(doc, FText)), FStamp(stamp)
+{}
 
 TXMLDocument::~TXMLDocument()
 {
     for (xmlNodePtr node : FUnlinked)
         xmlFreeNode(node);
-    xmlFreeDoc(FDoc);
 }
 
 void TXMLDocument::Unlink(xmlNodePtr node)
@@ -84,87 +39,26 @@ void TXMLDocument::Unlink(xmlNodePtr node)
     FUnlinked.push_back(node);
 }
 
-QByteArray TXMLDocument::Serialise() const
+QByteArray TXMLDocument::SaveToBytes()
 {
-    return FLayout.Frame ? SerialiseRootInFrame() : SerialiseWhole();
-}
-
-QByteArray TXMLDocument::SerialiseRootInFrame() const
-{
-    // The declaration is part of the frame; the root is written in the encoding it declares, or
-    // else in the one the file was read in.
-    const char *encoding = FDoc->encoding ? reinterpret_cast<const char *>(FDoc->encoding)
-                           : FLayout.Unit == TXMLSourceLayout::TUnit::Byte ? "UTF-8"
-                                                                           : "UTF-16";
-    const TEncodingWhileWriting encodingWhileWriting(FDoc, encoding);
-    QByteArray written;
-    xmlSaveCtxtPtr saver =
-        xmlSaveToIO(appendToByteArray, nullptr, &written, encoding, XML_SAVE_NO_DECL);
-    if (!saver)
-        throw EXMLSaveError(QStringLiteral("The encoding \"%1\" of the document cannot be written")
-                                .arg(QString::fromUtf8(encoding)));
-    const long result = xmlSaveTree(saver, xmlDocGetRootElement(FDoc));
-    const int closeResult = xmlSaveClose(saver);
-    if (result < 0 || closeResult < 0)
-        throw EXMLSaveError(QStringLiteral("The document could not be serialised in \"%1\"")
-                                .arg(QString::fromUtf8(encoding)));
-    return FLayout.ApplyAroundRoot(written);
-}
-
-QByteArray TXMLDocument::SerialiseWhole() const
-{
-    QByteArray written;
-    // No formatting: the whitespace between elements is the file's own and is written as read.
-    int options = 0;
-    if (!FLayout.HasDeclaration)
-        options |= XML_SAVE_NO_DECL;
-    const char *encoding = reinterpret_cast<const char *>(FDoc->encoding);
-    QByteArray declaration;
-    if (!encoding) {
-        // A file that declares no encoding is UTF-8 or, by its byte-order mark, UTF-16. Left
-        // without an encoding libxml2 would write ASCII with character references and, given
-        // one, would add it to the declaration; so the declaration is written here as read.
-        encoding = FLayout.Unit == TXMLSourceLayout::TUnit::Byte ? "UTF-8" : "UTF-16";
-        if (FLayout.HasDeclaration) {
-            options |= XML_SAVE_NO_DECL;
-            declaration =
-                "<?xml version=\"" +
-                QByteArray(FDoc->version ? reinterpret_cast<const char *>(FDoc->version) : "1.0") +
-                "\"";
-            if (FDoc->standalone == 1)
-                declaration += " standalone=\"yes\"";
-            else if (FDoc->standalone == 0)
-                declaration += " standalone=\"no\"";
-            declaration += "?>\n";
-        }
-    }
-    xmlSaveCtxtPtr saver = xmlSaveToIO(appendToByteArray, nullptr, &written, encoding, options);
-    if (!saver)
-        throw EXMLSaveError(QStringLiteral("The encoding \"%1\" of the document cannot be written")
-                                .arg(QString::fromUtf8(encoding)));
-    const long result = xmlSaveDoc(saver, FDoc);
-    const int closeResult = xmlSaveClose(saver);
-    if (result < 0 || closeResult < 0)
-        throw EXMLSaveError(QStringLiteral("The document could not be serialised in \"%1\"")
-                                .arg(QString::fromUtf8(encoding)));
-    return FLayout.Apply(written, declaration);
+    QByteArray bytes = WriteInPlace(FDoc.get(), FMap, FText);
+    // The file must read back as the edited tree; what would not is never written.
+    if (bytes != FText.Raw() && !ParsesAsTree(bytes, FDoc.get()))
+        throw EXMLSaveError(QStringLiteral("The edited document, written into its file in %1, "
+                                           "would not read back as edited; nothing was saved")
+                                .arg(FText.EncodingName()));
+    return bytes;
 }
 
 void TXMLDocument::SaveToFile(const QString &FileName)
 {
-    const QByteArray bytes = Serialise();
-    QSaveFile file(FileName);
-    const auto fail = [&] {
-        return EXMLSaveError(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, file.errorString()));
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        throw fail();
-    if (file.write(bytes) != bytes.size()) {
-        const EXMLSaveError error = fail();
-        file.cancelWriting();
-        throw error;
+    const QByteArray bytes = SaveToBytes();
+    try {
+        TFileReplacement replacement;
+        replacement.Stage(FileName, bytes);
+        replacement.Commit();
+    } catch (const EFileWriteError &error) {
+        throw EXMLSaveError(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, error.Reason()));
     }
-    if (!file.commit())
-        throw fail();
 }

@@ -1,36 +1,44 @@
 #pragma once
 
-#include "XMLSourceLayout.h"
+#include "XMLSourceMap.h"
+#include "XMLSourceText.h"
+#include "files/FileStamp.h"
 #include "opcclient.h"
 
 #include <libxml/tree.h>
+#include <memory>
 #include <vector>
 
-// An opcclient.conf document: the libxml2 tree parsed from one file, freed with the last reference
-// to it. Bindings hold a shared_ptr to it, so the tree outlives every view on its nodes.
+// An opcclient.conf document: the libxml2 tree parsed from one file, with the file's text and
+// where each node stood in it, freed with the last reference to it. Bindings hold a shared_ptr to
+// it, so the tree outlives every view on its nodes.
 class TXMLDocument : public IXMLDocument {
 public:
-    TXMLDocument(xmlDocPtr doc, const TXMLSourceLayout &layout);
+    // Takes doc over. source is the file's content, parserEncoding the converter libxml2 read it
+    // through (none: UTF-8). Throws EXMLParseError when the text cannot be edited in place.
+    TXMLDocument(xmlDocPtr doc, const QByteArray &source, const char *parserEncoding,
+                 const TFileStamp &stamp);
     ~TXMLDocument() override;
     TXMLDocument(const TXMLDocument &) = delete;
     TXMLDocument &operator=(const TXMLDocument &) = delete;
 
     void SaveToFile(const QString &FileName) override;
+    QByteArray SaveToBytes() override;
+    const TFileStamp &LoadedStamp() const override { return FStamp; }
 
-    // The whole document as it would be written to a file.
-    QByteArray Serialise() const;
-
-    xmlDocPtr Doc() const { return FDoc; }
+    xmlDocPtr Doc() const { return FDoc.get(); }
 
     // Takes node out of the tree. Its memory stays with the document until the document goes, so
     // a binding still held on a removed element never points at freed memory.
     void Unlink(xmlNodePtr node);
 
 private:
-    QByteArray SerialiseRootInFrame() const;
-    QByteArray SerialiseWhole() const;
-
-    xmlDocPtr FDoc;
-    TXMLSourceLayout FLayout;
+    struct TFreeDoc {
+        void operator()(xmlDocPtr doc) const { xmlFreeDoc(doc); }
+    };
+    std::unique_ptr<xmlDoc, TFreeDoc> FDoc;
     std::vector<xmlNodePtr> FUnlinked;
+    TXMLSourceText FText;
+    TXMLSourceMap FMap;
+    TFileStamp FStamp;
 };

@@ -108,5 +108,12 @@ std::shared_ptr<TXMLDocument> ParseXMLFile(const QString &FileName)
             firstError.Set ? firstError.Reason : QStringLiteral("The document is not well-formed");
         throw EXMLParseError(FormatParseError(reason, firstError.Line, source));
     }
-    return std::make_shared<TXMLDocument>(doc, TXMLSourceLayout::Detect(source));
+    // The converter the parser ended with is the encoding it read the file in.
+    const xmlParserInputPtr input = context.Ptr->input;
+    const char *encoding =
+        input && input->buf && input->buf->encoder ? input->buf->encoder->name : nullptr;
+    TContentHash hash;
+    hash.Add(source);
+    return std::make_shared<TXMLDocument>(doc, source, encoding,
+                                          TFileStamp::Of(FileName, source.size(), hash.Result()));
 }

@@ -11,15 +11,24 @@
 // bindings are valid while the document lives. Every failure is thrown as an exception derived
 // from std::runtime_error whose what() is the user-facing message in UTF-8.
 
+#include "files/FileStamp.h"
+
+#include <QByteArray>
 #include <QString>
 #include <memory>
 
 class IXMLDocument {
 public:
     virtual ~IXMLDocument() = default;
-    // Writes the whole document to FileName: through a temporary file beside it that replaces
-    // the target only when everything was written.
+    // Writes the document to FileName: the text it was read from with only the edits written
+    // into it, in the encoding the parser read it in. Through a temporary file beside the file
+    // (beside a link's target) that replaces it only when everything was written and flushed; the
+    // file keeps its permission bits and, where the process may set them, its owner.
     virtual void SaveToFile(const QString &FileName) = 0;
+    // The bytes SaveToFile writes.
+    virtual QByteArray SaveToBytes() = 0;
+    // The file as the load read it.
+    virtual const TFileStamp &LoadedStamp() const = 0;
 };
 
 class IXMLNode {

@@ -226,7 +226,8 @@ void TMainWindow::MoveSelectedOnto(TDeviceNode *server)
 
 bool TMainWindow::ConfirmClose()
 {
-    return Guard([this] { RunClose(FState, *this); });
+    bool mayClose = false;
+    return Guard([&] { mayClose = RunClose(FState, *this); }) && mayClose;
 }
 
 void TMainWindow::closeEvent(QCloseEvent *event)

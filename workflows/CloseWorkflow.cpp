@@ -1,3 +1,5 @@
+#include "files/FileReplacement.h"
+#include "files/FileStamp.h"
 #include "model/Errors.h"
 #include "workflows/PathRules.h"
 #include "workflows/Workflows.h"
@@ -59,19 +61,40 @@ void MakeBackup(const TBackup &backup)
                 .arg(Shown(backup.Source), Shown(backup.Copy), source.errorString()));
 }
 
+// A file that someone else changed or removed since the load is overwritten only when the user
+// agrees; Cancel is the default.
+bool MayOverwrite(IWindowOps &window, const QString &file, const TFileStamp &loaded)
+{
+    if (!loaded.Taken)
+        return true;
+    QString question;
+    switch (loaded.Compare(file)) {
+    case TFileStamp::TState::Unchanged:
+        return true;
+    case TFileStamp::TState::Changed:
+        question = QStringLiteral("Файл изменен на диске после чтения:\r\n%1\r\nПерезаписать его?");
+        break;
+    case TFileStamp::TState::Vanished:
+        question = QStringLiteral("Файл удален с диска после чтения:\r\n%1\r\nЗаписать его снова?");
+        break;
+    }
+    return window.ShowMessage({TMsgKind::Application, question.arg(Shown(file)), TMsgIcon::Warning,
+                               TMsgButtons::OKCancel, TMsgResult::Cancel}) == TMsgResult::OK;
+}
+
 } // namespace
 
-void RunClose(TEditingState &state, IWindowOps &window, const std::function<QDateTime()> &clock)
+bool RunClose(TEditingState &state, IWindowOps &window, const std::function<QDateTime()> &clock)
 {
     // Nothing edited, nothing to ask.
     if (!state.MapChanged && !state.ConfigChanged)
-        return;
+        return true;
 
     // Cancel drops the edits; the window closes all the same.
     if (window.ShowMessage({TMsgKind::Application, QStringLiteral("Сохранить изменения?"),
                             TMsgIcon::Question, TMsgButtons::OKCancel, TMsgResult::OK,
                             TQuestion::SaveChanges}) != TMsgResult::OK)
-        return;
+        return true;
 
     // The edits belong to the files the last load read, whatever the path box says now.
     // Before any load has read them, the box and the configuration path are all there is.
@@ -82,9 +105,18 @@ void RunClose(TEditingState &state, IWindowOps &window, const std::function<QDat
     const bool saveMap = state.MapChanged;
     const bool saveConfig = state.ConfigChanged && state.Configuration;
 
+    // What others wrote since the load is not overwritten unasked; declined, the window stays
+    // open with the edits.
+    if (saveMap && !MayOverwrite(window, mapPath, state.Map.LoadedStamp()))
+        return false;
+    if (saveConfig &&
+        !MayOverwrite(window, configPath, state.Configuration->OwnerDocument()->LoadedStamp()))
+        return false;
+
     MakeBackupFolder(backupFolder);
 
-    // Every copy is made before the first save, so that a failed copy saves nothing.
+    // Every copy is made before the first save, so that a failed copy saves nothing. The copies
+    // are of the files as they are on disk now.
     if (saveMap) {
         if (const auto backup =
                 PlanBackup(mapPath, backupFolder, QStringLiteral("map_zobrit"), clock))
@@ -96,16 +128,21 @@ void RunClose(TEditingState &state, IWindowOps &window, const std::function<QDat
             MakeBackup(*backup);
     }
 
-    // Both saves replace their file only when everything was written.
+    // The two files move together: both are written and flushed beside their originals before
+    // either replaces its original, so that a failure leaves both as they were.
+    TFileReplacement replacement;
     if (saveMap)
-        state.Map.SaveToFile(mapPath);
-    if (saveConfig) {
-        state.Configuration->OwnerDocument()->SaveToFile(configPath);
+        replacement.Stage(mapPath,
+                          [&](const TFileReplacement::TSink &put) { state.Map.WriteTo(put); });
+    if (saveConfig)
+        replacement.Stage(configPath, state.Configuration->OwnerDocument()->SaveToBytes());
+    replacement.Commit();
+    if (saveConfig)
         state.Configuration.reset();
-    }
+    return true;
 }
 
-void RunClose(TEditingState &state, IWindowOps &window)
+bool RunClose(TEditingState &state, IWindowOps &window)
 {
-    RunClose(state, window, [] { return QDateTime::currentDateTime(); });
+    return RunClose(state, window, [] { return QDateTime::currentDateTime(); });
 }

@@ -23,7 +23,8 @@ bool AcceptsDeviceDrop(const TDeviceNode *selected, const TDeviceNode *target);
 void RunMove(TEditingState &state, IWindowOps &window, TDeviceNode *selected, TDeviceNode *target);
 
 // Closing the window: asks whether to save, makes the backups and writes the changed files.
-// Throws when the close must be abandoned (the window stays open with the edits as they were).
-void RunClose(TEditingState &state, IWindowOps &window);
+// Returns false when the user declines to overwrite a file that changed on disk since the load,
+// and throws when the close fails; either way the window stays open with the edits as they were.
+bool RunClose(TEditingState &state, IWindowOps &window);
 // The same with the clock that names the backups (each copy reads it once).
-void RunClose(TEditingState &state, IWindowOps &window, const std::function<QDateTime()> &clock);
+bool RunClose(TEditingState &state, IWindowOps &window, const std::function<QDateTime()> &clock);

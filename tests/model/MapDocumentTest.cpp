@@ -10,8 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#endif
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -279,6 +279,154 @@ TEST(MapDocumentText, ReplaceAllMatchesReplaceEachOnTheWholeText)
         EXPECT_EQ(Lines(inPlace), Lines(whole));
         EXPECT_EQ(inPlace.Text(), whole.Text());
     }
+}
+
+} // namespace
+
+namespace {
+
+// A map whose lines end in CR LF is saved as it was read, byte for byte.
+class MapRoundTrip : public MapDocumentFiles {
+protected:
+    void ExpectSavedAsRead(const QByteArray &bytes, const QByteArray &codePage = "windows-1251")
+    {
+        WriteBytes(Temp("in.conf"), bytes);
+        TMapDocument map;
+        map.SetEncoding(TMapEncoding::Ansi, codePage);
+        map.LoadFromFile(Temp("in.conf"));
+        map.SaveToFile(Temp("out.conf"));
+        const QByteArray saved = ReadBytes(Temp("out.conf"));
+        EXPECT_EQ(saved.size(), bytes.size());
+        EXPECT_TRUE(saved == bytes)
+            << "first difference at byte "
+            << std::mismatch(saved.begin(), saved.end(), bytes.begin(), bytes.end()).first -
+                   saved.begin();
+    }
+
+    static QByteArray Utf16(const std::u16string &units, bool bigEndian)
+    {
+        QByteArray bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (const char16_t u : units) {
+            const char high = char(u >> 8), low = char(u & 0xFF);
+            bytes.append(bigEndian ? high : low).append(bigEndian ? low : high);
+        }
+        return bytes;
+    }
+};
+
+TEST_F(MapRoundTrip, TrickyCharactersInEveryEncoding)
+{
+    const QByteArray bom = "\xEF\xBB\xBF";
+    const QByteArray feff = "\xEF\xBB\xBF";
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+    };
+    std::vector<Case> cases = {
+        {"UTF-8: U+FEFF after the mark, inside and alone",
+         bom + feff + "a\r\nb" + feff + "c\r\n" + feff + "\r\n"},
+        {"UTF-8: NUL, surrogate pairs, empty lines",
+         bom + QByteArray("a\0b\r\n\r\n\xF0\x9F\x98\x80\r\n\0\r\n", 16)},
+        {"UTF-8 mark alone", bom},
+        {"empty", {}},
+    };
+    for (const bool bigEndian : {false, true}) {
+        const char *order = bigEndian ? "BE" : "LE";
+        cases.push_back(
+            {order, Utf16({0xFEFF, u'a', 0xFEFF, u'\r', u'\n', 0xD800, u'\r', u'\n', 0xDC00, 0xD800,
+                           u'x', 0xDFFF, u'\r', u'\n', 0, 0xD83D, 0xDE00, u'\r', u'\n'},
+                          bigEndian)});
+        cases.push_back({order, Utf16({}, bigEndian)});
+    }
+    // Every byte but CR and LF in the ANSI code page.
+    QByteArray everyByte;
+    for (int b = 0; b < 256; ++b)
+        if (b != '\r' && b != '\n')
+            everyByte.append(char(b));
+    cases.push_back({"windows-1251, every byte", everyByte + "\r\n" + everyByte + "\r\n"});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectSavedAsRead(c.bytes);
+    }
+}
+
+// Characters that fall on the boundaries of the reads (1 MiB after the byte-order mark).
+TEST_F(MapRoundTrip, CharactersOnEveryReadBoundary)
+{
+    const qsizetype chunk = 1 << 20;
+    for (int shift = -4; shift <= 4; ++shift) {
+        SCOPED_TRACE(shift);
+        for (const QByteArray &special :
+             {QByteArray("\xEF\xBB\xBF"), QByteArray("\xF0\x9F\x98\x80"), QByteArray("\r\n"),
+              QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF")}) {
+            ExpectSavedAsRead("\xEF\xBB\xBF" + QByteArray(chunk + shift, 'a') + special + "z\r\n" +
+                              QByteArray(chunk, 'b') + special + "\r\n");
+        }
+        for (const bool bigEndian : {false, true}) {
+            for (const std::u16string &special :
+                 {std::u16string{0xFEFF}, std::u16string{0xD83D, 0xDE00},
+                  std::u16string{0xDC00, 0xD800}, std::u16string{u'\r', u'\n'}}) {
+                std::u16string units(size_t(chunk / 2 + shift), u'a');
+                units += special;
+                units += u"z\r\n";
+                ExpectSavedAsRead(Utf16(units, bigEndian));
+            }
+        }
+    }
+}
+
+TEST_F(MapRoundTrip, Utf16WithAnOddByteIsRefusedAndChangesNothing)
+{
+    for (const QByteArray &bytes :
+         {QByteArray("\xFF\xFE"
+                     "a\0b",
+                     5),
+          QByteArray("\xFE\xFF\0a\0\r\0\n\0", 9), QByteArray("\xFF\xFE\0", 3)}) {
+        SCOPED_TRACE(bytes.size());
+        WriteBytes(Temp("odd.conf"), bytes);
+        TMapDocument map;
+        map.SetText("kept\r\n");
+        try {
+            map.LoadFromFile(Temp("odd.conf"));
+            ADD_FAILURE() << "no error";
+        } catch (const EEncodingError &e) {
+            EXPECT_EQ(e.Message(), QString("The file \"%1\" is not valid UTF-16: incomplete code "
+                                           "unit at offset %2.")
+                                       .arg(Temp("odd.conf"))
+                                       .arg(bytes.size() - 1));
+        }
+        EXPECT_EQ(Lines(map), QStringList{"kept"});
+        EXPECT_EQ(map.Encoding(), TMapEncoding::Ansi);
+        EXPECT_EQ(ReadBytes(Temp("odd.conf")), bytes);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The stamp of the load tells the file as read from the same file changed by someone else: its
+// content is compared too, read in other pieces than the load read it.
+TEST_F(MapDocumentFiles, LoadedStampTellsTheFileChangedOrGone)
+{
+    const QString file = Temp("map.conf");
+    QByteArray bytes = "\xEF\xBB\xBF" + QByteArray(3 * (1 << 20) + 12345, 'a') + "\r\n";
+    WriteBytes(file, bytes);
+    TMapDocument map;
+    map.LoadFromFile(file);
+    EXPECT_EQ(map.LoadedStamp().Compare(file), TFileStamp::TState::Unchanged);
+
+    // The same size and modification time, one byte different.
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &before), 0);
+    bytes[1 << 20] = 'b';
+    WriteBytes(file, bytes);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+    EXPECT_EQ(map.LoadedStamp().Compare(file), TFileStamp::TState::Changed);
+
+    ASSERT_TRUE(QFile::remove(file));
+    EXPECT_EQ(map.LoadedStamp().Compare(file), TFileStamp::TState::Vanished);
 }
 
 } // namespace

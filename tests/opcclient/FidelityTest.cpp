@@ -99,70 +99,43 @@ TEST_F(OpcclientFidelityTest, EditsOfTheEditorKeepEverythingElse)
 
     QByteArray expected = ReadBytes(fixturePath(QStringLiteral("sample-crlf.conf")));
     expected.replace("host=\"srv-reserve\"", "host=\"srv-renamed\"");
-    expected.replace("<server host=\"srv-3\" catid=\"\" clsid=\"\" enabled=\"1\"><authInfo/>"
-                     "</server>",
+    // The deleted server had its line to itself: the line goes with it.
+    expected.replace("\t\t<server host=\"srv-3\" catid=\"\" clsid=\"\" enabled=\"1\"><authInfo/>"
+                     "</server>\r\n",
                      "");
     EXPECT_EQ(ReadBytes(file), expected);
 }
 
-// What libxml2 does and does not keep of a file loaded and saved untouched.
-TEST_F(OpcclientFidelityTest, UntouchedSaveKeepsOrNormalisesThese)
+// A file loaded and saved untouched is written as read, whatever libxml2 keeps of it.
+TEST_F(OpcclientFidelityTest, UntouchedSaveWritesEveryConstructAsRead)
 {
-    struct Case {
-        const char *name;
-        QByteArray file;
-        QByteArray written; // empty: the same bytes
+    const QByteArray files[] = {
+        "<opcclient>\n  <opc_da_server_list/>\n</opcclient>\n",
+        "<?xml version=\"1.0\"?>\n<opcclient/>",
+        "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n<opcclient/>\n",
+        "<!--a-->\n<?pi x?>\n<opcclient><!--b--><?pi y?><x><![CDATA[<&>]]></x></opcclient>\n"
+        "<!--c-->\n",
+        "<opcclient a=\"&amp;&lt;&quot;\">&amp;&lt;</opcclient>\n",
+        "<!DOCTYPE opcclient [\n<!ENTITY e \"v\">\n]>\n<opcclient>&e;</opcclient>\n",
+        "<opcclient host=\"\xD0\x96\">\xD0\x96</opcclient>\n",
+        "<opcclient z=\"1\" a=\"2\"><unknown q=\"\"/></opcclient>\n",
+        "<?xml version='1.0'  encoding='UTF-8' ?>\n\n<!--c-->  <?pi x?>\n"
+        "<!DOCTYPE opcclient [\n  <!-- ] > -->\n  <!ENTITY e \"]>\">\n]>\n\n"
+        "<opcclient>&e;</opcclient>\n\n<!-- end -->\t<?pi y?>\n\n",
+        "<opcclient a='x'/>\n",
+        "<opcclient><x></x></opcclient>\n",
+        "<opcclient  a = \"x\" ><x /></opcclient >\n",
+        "<opcclient a=\"&#65;\">&#x42;&#1046;</opcclient>\n",
+        "<opcclient a=\"&apos;\">a>b</opcclient>\n",
+        "<opcclient a=\"x\ny\tz\" b=\"&#10;\"/>\n",
+        "<?xml version='1.0'?>\n<opcclient/>\n<?pi a<?b?>\n",
+        "<opcclient>\r\n<x/>\r\n<y/>\n</opcclient>\r",
+        "<opcclient><![CDATA[a]]><![CDATA[b]]>&#13;</opcclient>",
     };
-    const Case cases[] = {
-        // Kept.
-        {"no declaration", "<opcclient>\n  <opc_da_server_list/>\n</opcclient>\n", {}},
-        {"no final line break", "<?xml version=\"1.0\"?>\n<opcclient/>", {}},
-        {"standalone and lower-case encoding",
-         "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\n<opcclient/>\n",
-         {}},
-        {"comments, PIs and CDATA",
-         "<!--a-->\n<?pi x?>\n<opcclient><!--b--><?pi y?><x><![CDATA[<&>]]></x></opcclient>\n"
-         "<!--c-->\n",
-         {}},
-        {"entity references", "<opcclient a=\"&amp;&lt;&quot;\">&amp;&lt;</opcclient>\n", {}},
-        {"internal DTD subset",
-         "<!DOCTYPE opcclient [\n<!ENTITY e \"v\">\n]>\n<opcclient>&e;</opcclient>\n",
-         {}},
-        {"UTF-8 without declaration", "<opcclient host=\"\xD0\x96\">\xD0\x96</opcclient>\n", {}},
-        {"declaration without encoding",
-         "<?xml version=\"1.0\" standalone=\"no\"?>\n<opcclient>\xD0\x96</opcclient>\n",
-         {}},
-        {"attribute order and unknown names",
-         "<opcclient z=\"1\" a=\"2\"><unknown q=\"\"/></opcclient>\n",
-         {}},
-        {"text around the root as written",
-         "<?xml version='1.0'  encoding='UTF-8' ?>\n\n<!--c-->  <?pi x?>\n"
-         "<!DOCTYPE opcclient [\n  <!-- ] > -->\n  <!ENTITY e \"]>\">\n]>\n\n"
-         "<opcclient>&e;</opcclient>\n\n<!-- end -->\t<?pi y?>\n\n",
-         {}},
-        // Normalised by the parser or the writer.
-        {"single-quoted attribute", "<opcclient a='x'/>\n", "<opcclient a=\"x\"/>\n"},
-        {"start and end tag of an empty element", "<opcclient><x></x></opcclient>\n",
-         "<opcclient><x/></opcclient>\n"},
-        {"whitespace inside tags", "<opcclient  a = \"x\" ><x /></opcclient >\n",
-         "<opcclient a=\"x\"><x/></opcclient>\n"},
-        {"character references", "<opcclient a=\"&#65;\">&#x42;&#1046;</opcclient>\n",
-         "<opcclient a=\"A\">B\xD0\x96</opcclient>\n"},
-        {"> in text, &apos; in attributes", "<opcclient a=\"&apos;\">a>b</opcclient>\n",
-         "<opcclient a=\"'\">a&gt;b</opcclient>\n"},
-        {"line break and tab in an attribute", "<opcclient a=\"x\ny\tz\" b=\"&#10;\"/>\n",
-         "<opcclient a=\"x y z\" b=\"&#10;\"/>\n"},
-        // A processing instruction holding "<?" after the root hides where the root ends; then
-        // the whole document is written by libxml2, and the declaration with it.
-        {"root end not found", "<?xml version='1.0'?>\n<opcclient/>\n<?pi a<?b?>\n",
-         "<?xml version=\"1.0\"?>\n<opcclient/>\n<?pi a<?b?>\n"},
-        {"mixed line ends follow the majority", "<opcclient>\r\n<x/>\r\n<y/>\n</opcclient>\r\n",
-         "<opcclient>\r\n<x/>\r\n<y/>\r\n</opcclient>\r\n"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        auto root = load(c.file);
-        EXPECT_EQ(saved(*root), c.written.isEmpty() ? c.file : c.written);
+    for (const QByteArray &file : files) {
+        SCOPED_TRACE(file.toStdString());
+        auto root = load(file);
+        EXPECT_EQ(saved(*root), file);
     }
 }
 

@@ -158,8 +158,9 @@ TEST_F(OpcServerListTest, MissingListIsAddedAsLastChildOfTheRoot)
 {
     auto servers = list("<opcclient OnlineTimeout=\"5\">\n  <other/>\n</opcclient>\n");
     EXPECT_EQ(servers->Count(), 0);
+    // Inserted after its neighbour, on a line of its own with the same indentation.
     EXPECT_EQ(saved(*servers), "<opcclient OnlineTimeout=\"5\">\n  <other/>\n"
-                               "<opc_da_server_list/></opcclient>\n");
+                               "  <opc_da_server_list/>\n</opcclient>\n");
 }
 
 TEST_F(OpcServerListTest, FirstListInDocumentOrderIsTheOneBound)

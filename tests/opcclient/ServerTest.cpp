@@ -164,8 +164,8 @@ TEST_F(OpcServerTest, AuthInfoReads)
     };
     const Case cases[] = {
         {"absent", "<server/>", QString(), "<server><authInfo></authInfo></server>"},
-        {"empty", "<server><authInfo/></server>", QString(),
-         "<server><authInfo></authInfo></server>"},
+        {"empty", "<server><authInfo/></server>", QString(), {}},
+        {"empty with end tag", "<server><authInfo></authInfo></server>", QString(), {}},
         {"text", "<server><authInfo>op</authInfo></server>", QStringLiteral("op"), {}},
         {"CDATA",
          "<server><authInfo><![CDATA[<op>]]></authInfo></server>",

@@ -253,6 +253,27 @@ TEST_F(WindowTest, CloseThatFailsKeepsTheWindowOpen)
     EXPECT_EQ(Dialogs.Boxes.back().Icon, TMsgIcon::Error);
 }
 
+TEST_F(WindowTest, DecliningToOverwriteAChangedFileKeepsTheWindowOpenWithoutAnError)
+{
+    Form->show();
+    QCoreApplication::sendPostedEvents();
+    LoadPlant();
+    Select(Node({QStringLiteral("[S1{...}]"), QStringLiteral("D1")}));
+    Form->MoveSelectedOnto(Node({QStringLiteral("[S2{...}]")}));
+    ASSERT_TRUE(Form->State().MapChanged);
+    const QByteArray theirs = "\xEF\xBB\xBF; written by someone else\r\n";
+    WriteBytes(MapFile(), theirs);
+    Dialogs.Boxes.clear();
+    Dialogs.Answers = {TMsgResult::OK, TMsgResult::Cancel};
+    EXPECT_FALSE(Form->close());
+    EXPECT_TRUE(Form->isVisible());
+    EXPECT_TRUE(Form->State().MapChanged);
+    ASSERT_EQ(Dialogs.Boxes.size(), 2u);
+    EXPECT_EQ(Dialogs.Boxes[1].Icon, TMsgIcon::Warning);
+    EXPECT_EQ(Dialogs.Boxes[1].DefaultButton, TMsgResult::Cancel);
+    EXPECT_EQ(ReadBytes(MapFile()), theirs);
+}
+
 } // namespace
 
 namespace {

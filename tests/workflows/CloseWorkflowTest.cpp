@@ -1,7 +1,10 @@
+#include "FileSizeLimit.h"
 #include "PlantFixture.h"
 #include "model/Errors.h"
 
 #include <QFile>
+#include <QThread>
+#include <sys/stat.h>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -67,10 +70,11 @@ protected:
     QString Backup(const QString &name) const { return BackupFolder() + u'/' + name; }
 
     // A close that must be abandoned: the error it throws.
-    QString FailedClose(const std::vector<QDateTime> &readings)
+    QString FailedClose(const std::vector<QDateTime> &readings,
+                        const std::vector<TMsgResult> &laterAnswers = {})
     {
         try {
-            Close(TMsgResult::OK, readings);
+            Close(TMsgResult::OK, readings, laterAnswers);
         } catch (const EMaptagsError &error) {
             return error.Message();
         } catch (const std::exception &error) {
@@ -212,7 +216,9 @@ TEST_F(CloseTest, AMapFolderThatIsGoneAbandonsTheClose)
 {
     EditBoth();
     ASSERT_TRUE(QDir(Settings()).removeRecursively());
-    const QString error = FailedClose({Moment(9), Moment(10)});
+    // Both files are gone since the load: each is asked about, then the folder fails.
+    const QString error = FailedClose({Moment(9), Moment(10)}, {TMsgResult::OK, TMsgResult::OK});
+    EXPECT_EQ(Window.Boxes.size(), 3u);
     EXPECT_TRUE(error.startsWith(QStringLiteral("Не удалось создать папку резервных копий:\r\n") +
                                  BackupFolder()))
         << error.toStdString();
@@ -261,6 +267,163 @@ TEST_F(CloseTest, AFailedSaveLeavesTheOldFileAndNamesIt)
                                       QStringLiteral("opcclient_zobrit231122140510_1.conf")}));
     EXPECT_EQ(ReadBytes(MapFile()), EditedMap());
     EXPECT_EQ(ReadBytes(ConfigFile()), EditedConfig());
+}
+
+// What another program wrote after the load is not overwritten unasked.
+TEST_F(CloseTest, AFileChangedOnDiskAsksAndCancelWritesNothing)
+{
+    EditBoth();
+    const QByteArray theirs = Cp1251(PlantMap()) + Cp1251({QStringLiteral("; добавлено коллегой")});
+    WriteBytes(MapFile(), theirs);
+    const TMessageBox question = {
+        TMsgKind::Application,
+        QStringLiteral("Файл изменен на диске после чтения:\r\n%1\r\nПерезаписать его?")
+            .arg(MapFile()),
+        TMsgIcon::Warning, TMsgButtons::OKCancel, TMsgResult::Cancel};
+
+    EXPECT_FALSE(Close(TMsgResult::OK, {}, {TMsgResult::Cancel})) << "the window stays open";
+    EXPECT_EQ(Window.Boxes, (std::vector{SaveQuestion, question}));
+    EXPECT_FALSE(QFileInfo::exists(BackupFolder()));
+    EXPECT_EQ(ReadBytes(MapFile()), theirs);
+    EXPECT_EQ(ReadBytes(ConfigFile()), PlantConfig());
+    ExpectEditsKept();
+
+    // Agreed, the backup holds what is on disk now.
+    EXPECT_TRUE(Close(TMsgResult::OK, {Moment(9), Moment(10)}, {TMsgResult::OK}));
+    EXPECT_EQ(Window.Boxes, (std::vector{SaveQuestion, question, SaveQuestion, question}));
+    EXPECT_EQ(ReadBytes(Backup(QStringLiteral("map_zobrit231122140509.conf"))), theirs);
+    EXPECT_EQ(ReadBytes(MapFile()), EditedMap());
+    EXPECT_EQ(ReadBytes(ConfigFile()), EditedConfig());
+}
+
+TEST_F(CloseTest, AChangeOfTheSameSizeAndTimeIsStillSeen)
+{
+    EditBoth();
+    QByteArray same = PlantConfig();
+    same.replace("S2", "S9");
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(ConfigFile()).constData(), &before), 0);
+    WriteBytes(ConfigFile(), same);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(ConfigFile()).constData(), times, 0), 0);
+    EXPECT_FALSE(Close(TMsgResult::OK, {}, {TMsgResult::Cancel}));
+    ASSERT_EQ(Window.Boxes.size(), 2u);
+    EXPECT_EQ(Window.Boxes[1].Text,
+              QStringLiteral("Файл изменен на диске после чтения:\r\n%1\r\nПерезаписать его?")
+                  .arg(ConfigFile()));
+    EXPECT_EQ(ReadBytes(ConfigFile()), same);
+    EXPECT_EQ(ReadBytes(MapFile()), Cp1251(PlantMap()));
+}
+
+TEST_F(CloseTest, AVanishedFileAsksAndIsWrittenAgain)
+{
+    EditBoth();
+    ASSERT_TRUE(QFile::remove(ConfigFile()));
+    EXPECT_TRUE(Close(TMsgResult::OK, {Moment(9), Moment(10)}, {TMsgResult::OK}));
+    EXPECT_EQ(
+        Window.Boxes,
+        (std::vector{SaveQuestion,
+                     TMessageBox{TMsgKind::Application,
+                                 QStringLiteral("Файл удален с диска после чтения:\r\n%1"
+                                                "\r\nЗаписать его снова?")
+                                     .arg(ConfigFile()),
+                                 TMsgIcon::Warning, TMsgButtons::OKCancel, TMsgResult::Cancel}}));
+    EXPECT_EQ(Backups(), QStringList{QStringLiteral("map_zobrit231122140509.conf")});
+    EXPECT_EQ(ReadBytes(MapFile()), EditedMap());
+    EXPECT_EQ(ReadBytes(ConfigFile()), EditedConfig());
+}
+
+// The second file cannot be written (a file size limit, which the superuser is bound by too):
+// neither file is replaced and no temporary file stays behind.
+TEST_F(CloseTest, AFailedWriteOfTheSecondFileReplacesNeither)
+{
+    QByteArray padded = PlantConfig();
+    padded.replace("<opcclient",
+                   "<!--" + QByteArray(8192, '-').replace("--", "- ") + "-->\n<opcclient");
+    WriteBytes(ConfigFile(), padded);
+    Load();
+    Window.Inputs = {QStringLiteral("S1000")};
+    RunRename(State, Window, Node({QStringLiteral("[S1{...}]")}));
+    ASSERT_TRUE(State.MapChanged && State.ConfigChanged);
+    const QString before = State.Map.Text();
+
+    QString error;
+    {
+        // The old configuration and its copy fit, the renamed one does not.
+        TFileSizeLimit limit(rlim_t(padded.size()));
+        error = FailedClose({Moment(9), Moment(10)});
+    }
+    EXPECT_EQ(error, QStringLiteral("Cannot create file \"%1\". File too large").arg(ConfigFile()));
+    EXPECT_EQ(ReadBytes(MapFile()), Cp1251(PlantMap()));
+    EXPECT_EQ(ReadBytes(ConfigFile()), padded);
+    EXPECT_EQ(QDir(Settings()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("map.conf"), QStringLiteral("opcclient.conf")}));
+    EXPECT_EQ(State.Map.Text(), before);
+    EXPECT_NE(State.Configuration, nullptr);
+}
+
+TEST_F(CloseTest, ATargetThatIsAFolderReplacesNeither)
+{
+    EditBoth();
+    ASSERT_TRUE(QFile::remove(ConfigFile()));
+    ASSERT_TRUE(QDir().mkdir(ConfigFile()));
+    const QString error = FailedClose({Moment(9), Moment(10)}, {TMsgResult::OK}); // vanished
+    EXPECT_EQ(error, QStringLiteral("Cannot create file \"%1\". Is a directory").arg(ConfigFile()));
+    EXPECT_EQ(ReadBytes(MapFile()), Cp1251(PlantMap()));
+    EXPECT_TRUE(QFileInfo(ConfigFile()).isDir());
+    EXPECT_EQ(QDir(Settings()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("map.conf")});
+    ExpectEditsKept();
+}
+
+TEST_F(CloseTest, ASymlinkedMapStaysALinkWithItsTargetUpdated)
+{
+    const QString real = Root() + QStringLiteral("/shared/map.conf");
+    WriteBytes(real, Cp1251(PlantMap()));
+    ASSERT_TRUE(QFile::remove(MapFile()));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../shared/map.conf"), MapFile()));
+    Load();
+    EditBoth();
+    Close(TMsgResult::OK, {Moment(9), Moment(10)});
+    EXPECT_TRUE(QFileInfo(MapFile()).isSymLink());
+    EXPECT_EQ(QFileInfo(MapFile()).symLinkTarget(), real);
+    EXPECT_EQ(ReadBytes(real), EditedMap());
+    EXPECT_EQ(ReadBytes(Backup(QStringLiteral("map_zobrit231122140509.conf"))), Cp1251(PlantMap()));
+    EXPECT_EQ(QDir(Root() + QStringLiteral("/shared")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("map.conf")});
+}
+
+TEST_F(CloseTest, SavedFilesKeepTheirModesAndOwners)
+{
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        QString file;
+        mode_t mode;
+        uid_t owner;
+        gid_t group;
+    };
+    const Case cases[] = {{MapFile(), 0640, 1234, 5678}, {ConfigFile(), 0604, 4321, 8765}};
+    for (const Case &c : cases) {
+        ASSERT_EQ(::chmod(QFile::encodeName(c.file).constData(), c.mode), 0);
+        if (root)
+            ASSERT_EQ(::chown(QFile::encodeName(c.file).constData(), c.owner, c.group), 0);
+    }
+    EditBoth();
+    EXPECT_TRUE(Close(TMsgResult::OK, {Moment(9), Moment(10)}));
+    EXPECT_EQ(ReadBytes(MapFile()), EditedMap());
+    EXPECT_EQ(ReadBytes(ConfigFile()), EditedConfig());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(c.file).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.mode);
+        if (root) {
+            EXPECT_EQ(info.st_uid, c.owner);
+            EXPECT_EQ(info.st_gid, c.group);
+        }
+    }
+    if (!root)
+        GTEST_SKIP() << "owners are given away by the superuser only; modes were checked";
 }
 
 } // namespace

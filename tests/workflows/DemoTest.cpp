@@ -41,9 +41,10 @@ TEST_F(DemoTest, FirstLoadOffersToDeleteTheUnusedServerAndTheCloseSavesIt)
     EXPECT_EQ(ReadBytes(BackupFolder() + QStringLiteral("/opcclient_zobrit231122140509.conf")),
               config);
     EXPECT_EQ(ReadBytes(MapFile()), map);
+    // The deleted entry goes with its lines; everything else stays as it was.
     QByteArray withoutOld = config;
-    const qsizetype start = withoutOld.indexOf("<server host=\"srv-old\"");
-    const qsizetype end = withoutOld.indexOf("</server>", start) + int(sizeof "</server>") - 1;
+    const qsizetype start = withoutOld.indexOf("    <server host=\"srv-old\"");
+    const qsizetype end = withoutOld.indexOf("</server>", start) + int(sizeof "</server>\n") - 1;
     withoutOld.remove(start, end - start);
     EXPECT_EQ(ReadBytes(ConfigFile()), withoutOld);
 }

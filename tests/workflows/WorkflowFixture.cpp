@@ -43,11 +43,13 @@ void WorkflowTest::Load(const std::vector<TMsgResult> &answers)
     Window.ExpectScriptUsed();
 }
 
-void WorkflowTest::Close(TMsgResult answer, const std::vector<QDateTime> &readings)
+bool WorkflowTest::Close(TMsgResult answer, const std::vector<QDateTime> &readings,
+                         const std::vector<TMsgResult> &laterAnswers)
 {
     Window.Answers.push_back(answer);
+    Window.Answers.insert(Window.Answers.end(), laterAnswers.begin(), laterAnswers.end());
     ClockReads = 0;
-    RunClose(State, Window, [&] {
+    return RunClose(State, Window, [&] {
         if (ClockReads >= int(readings.size())) {
             ADD_FAILURE() << "the clock was read more often than expected";
             return Moment();

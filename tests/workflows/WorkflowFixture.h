@@ -49,7 +49,10 @@ protected:
     void Load(const std::vector<TMsgResult> &answers = {});
 
     // A close answering the save question with `answer`; the clock gives `readings` in turn.
-    void Close(TMsgResult answer, const std::vector<QDateTime> &readings = {});
+    // laterAnswers answer the questions that follow the save question. Returns whether the window
+    // may close.
+    bool Close(TMsgResult answer, const std::vector<QDateTime> &readings = {},
+               const std::vector<TMsgResult> &laterAnswers = {});
 
     // Names of the files in the backup folder, sorted.
     QStringList Backups() const;
