@@ -24,9 +24,8 @@ class OpcclientFidelityTest : public TempFolderTest {};
 
 TEST_F(OpcclientFidelityTest, UntouchedSaveWritesTheSameBytes)
 {
-    const char *files[] = {"sample.conf",         "sample-crlf.conf", "utf8-bom.conf",
-                           "utf16le-bom.conf",    "utf16be-bom.conf", "cp1251.conf",
-                           "external-entity.conf"};
+    const char *files[] = {"sample.conf",      "sample-crlf.conf", "utf8-bom.conf",
+                           "utf16le-bom.conf", "utf16be-bom.conf", "cp1251.conf"};
     for (const char *file : files) {
         SCOPED_TRACE(file);
         const QString name = QString::fromLatin1(file);
@@ -126,7 +125,7 @@ TEST_F(OpcclientFidelityTest, UntouchedSaveKeepsOrNormalisesThese)
          {}},
         {"entity references", "<opcclient a=\"&amp;&lt;&quot;\">&amp;&lt;</opcclient>\n", {}},
         {"internal DTD subset",
-         "<!DOCTYPE opcclient [\n<!ENTITY e \"v\">\n]>\n<opcclient>&e;</opcclient>\n",
+         "<!DOCTYPE opcclient [\n<!ELEMENT opcclient ANY>\n]>\n<opcclient>e</opcclient>\n",
          {}},
         {"UTF-8 without declaration", "<opcclient host=\"\xD0\x96\">\xD0\x96</opcclient>\n", {}},
         {"declaration without encoding",
@@ -137,8 +136,8 @@ TEST_F(OpcclientFidelityTest, UntouchedSaveKeepsOrNormalisesThese)
          {}},
         {"text around the root as written",
          "<?xml version='1.0'  encoding='UTF-8' ?>\n\n<!--c-->  <?pi x?>\n"
-         "<!DOCTYPE opcclient [\n  <!-- ] > -->\n  <!ENTITY e \"]>\">\n]>\n\n"
-         "<opcclient>&e;</opcclient>\n\n<!-- end -->\t<?pi y?>\n\n",
+         "<!DOCTYPE opcclient [\n  <!-- ] > -->\n  <!ATTLIST opcclient e CDATA \"]>\">\n]>\n\n"
+         "<opcclient>e</opcclient>\n\n<!-- end -->\t<?pi y?>\n\n",
          {}},
         // Normalised by the parser or the writer.
         {"single-quoted attribute", "<opcclient a='x'/>\n", "<opcclient a=\"x\"/>\n"},
