@@ -146,7 +146,16 @@ std::shared_ptr<TXMLDocument> ParseXMLFile(const QString &FileName)
     // whose size is not known beforehand.
     if (file.size() > MaxFileSize)
         throw tooLarge();
-    const QByteArray source = file.read(MaxFileSize + 1);
+    // Read in pieces: a read of the limit at once would allocate all of it for any file.
+    QByteArray source;
+    source.reserve(file.size());
+    while (source.size() <= MaxFileSize) {
+        const QByteArray piece =
+            file.read(std::min<qint64>(qint64(1) << 20, MaxFileSize + 1 - source.size()));
+        if (piece.isEmpty())
+            break;
+        source += piece;
+    }
     if (file.error() != QFileDevice::NoError)
         throw EXMLParseError(FormatParseError(
             QStringLiteral("Cannot read file \"%1\". %2").arg(FileName, file.errorString()), 0,
