@@ -135,6 +135,14 @@ void RunRename(TEditingState &state, IWindowOps &window, TDeviceNode *selected)
         ShowError(window, refusal);
         return;
     }
+    // The tag scan passes over a "System" element right before the value name, so a node of
+    // that name would vanish from the tree on the next load.
+    if (!isServer && newValue == u"System") {
+        ShowError(window,
+                  QStringLiteral("Недопустимое имя. Имя System зарезервировано для системных "
+                                 "значений"));
+        return;
+    }
     if (!isServer && FindChildNode(state.Tree, selected->Parent(), newValue)) {
         ShowError(window, QStringLiteral("Повтор. Введенное значение уже используется"));
         return;

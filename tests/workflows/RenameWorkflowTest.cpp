@@ -261,6 +261,12 @@ INSTANTIATE_TEST_SUITE_P(
         TRefusalCase{"Escape", S1, QStringLiteral("S\x1B"), Control("U+001B")},
         TRefusalCase{"Delete", D1, QStringLiteral("D\x7F"), Control("U+007F")},
         TRefusalCase{"Pipe", D1, QStringLiteral("D|2"), Delimiter("|")},
+        // Line2's only tag would read D1.System.State, whose path ends at D1.
+        TRefusalCase{"ReservedSystem",
+                     {QStringLiteral("[S1{...}]"), QStringLiteral("D1"), QStringLiteral("Line2")},
+                     QStringLiteral("System"),
+                     QStringLiteral("Недопустимое имя. Имя System зарезервировано для системных "
+                                    "значений")},
         TRefusalCase{"ElementEndInServer", S1, QStringLiteral("x</Tag>y"), Delimiter("<")},
         TRefusalCase{"GreaterThan", D1, QStringLiteral("D>2"), Delimiter(">")},
         TRefusalCase{"Tilde", D1, QStringLiteral("a~b"), Delimiter("~")},
