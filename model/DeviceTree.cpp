@@ -4,15 +4,62 @@
 
 namespace {
 
+// Below this many children a walk is as fast as a hash lookup and costs no memory.
+constexpr int IndexedChildCount = 16;
+
 int SubtreeSize(const TDeviceNode &node)
 {
-    int size = 1;
-    for (int row = 0; row < node.ChildCount(); ++row)
-        size += SubtreeSize(*node.Child(row));
+    int size = 0;
+    std::vector<const TDeviceNode *> pending{&node};
+    while (!pending.empty()) {
+        const TDeviceNode *next = pending.back();
+        pending.pop_back();
+        ++size;
+        for (int row = 0; row < next->ChildCount(); ++row)
+            pending.push_back(next->Child(row));
+    }
     return size;
 }
 
 } // namespace
+
+TDeviceNode::~TDeviceNode()
+{
+    // Each node is destroyed only once its children were moved onto the stack, so no destructor
+    // ever recurses.
+    std::vector<std::unique_ptr<TDeviceNode>> pending = std::move(FChildren);
+    while (!pending.empty()) {
+        std::unique_ptr<TDeviceNode> node = std::move(pending.back());
+        pending.pop_back();
+        for (auto &child : node->FChildren)
+            pending.push_back(std::move(child));
+        node->FChildren.clear();
+    }
+}
+
+TDeviceNode *TDeviceNode::FindChild(const QString &text)
+{
+    if (!FIndex && ChildCount() >= IndexedChildCount) {
+        FIndex = std::make_unique<QHash<QString, TDeviceNode *>>();
+        FIndex->reserve(ChildCount());
+        for (const auto &child : FChildren)
+            if (!FIndex->contains(child->FText))
+                FIndex->insert(child->FText, child.get());
+    }
+    if (FIndex)
+        return FIndex->value(text, nullptr);
+    for (const auto &child : FChildren)
+        if (child->FText == text)
+            return child.get();
+    return nullptr;
+}
+
+void TDeviceNode::IndexAddedChild(TDeviceNode *child)
+{
+    // An appended child is the first with its text only when no earlier one carries it.
+    if (FIndex && !FIndex->contains(child->FText))
+        FIndex->insert(child->FText, child);
+}
 
 TDeviceNode *TDeviceNode::Parent() const
 {
@@ -39,16 +86,6 @@ TDeviceNode *TDeviceNode::NextSibling() const
         return nullptr;
     const int next = Row() + 1;
     return next < FParent->ChildCount() ? FParent->Child(next) : nullptr;
-}
-
-int TDeviceNode::Row() const
-{
-    if (!FParent)
-        return 0;
-    const auto &siblings = FParent->FChildren;
-    const auto it = std::find_if(siblings.begin(), siblings.end(),
-                                 [this](const auto &child) { return child.get() == this; });
-    return int(it - siblings.begin());
 }
 
 TDeviceTree::TDeviceTree() : FRoot(std::make_unique<TDeviceNode>()) {}
@@ -94,8 +131,10 @@ TDeviceNode *TDeviceTree::AddChild(TDeviceNode *parent, const QString &text)
     auto node = std::make_unique<TDeviceNode>();
     node->FText = text;
     node->FParent = owner;
+    node->FRow = row;
     TDeviceNode *added = node.get();
     owner->FChildren.push_back(std::move(node));
+    owner->IndexAddedChild(added);
     ++FCount;
     if (Announcing())
         FObserver->AfterInsert();
@@ -109,7 +148,7 @@ void TDeviceTree::Delete(TDeviceNode *node)
     if (Announcing())
         FObserver->BeforeRemove(PublicParent(node), row);
     FCount -= SubtreeSize(*node);
-    owner->FChildren.erase(owner->FChildren.begin() + row);
+    TakeChild(owner, row).reset();
     if (Announcing())
         FObserver->AfterRemove();
 }
@@ -127,17 +166,30 @@ void TDeviceTree::MoveTo(TDeviceNode *node, TDeviceNode *newParent)
         return; // already the last child there
     if (Announcing())
         FObserver->BeforeMove(PublicParent(node), row, newParent, destination->ChildCount());
-    std::unique_ptr<TDeviceNode> moving = std::move(owner->FChildren[size_t(row)]);
-    owner->FChildren.erase(owner->FChildren.begin() + row);
+    std::unique_ptr<TDeviceNode> moving = TakeChild(owner, row);
     moving->FParent = destination;
+    moving->FRow = destination->ChildCount();
     destination->FChildren.push_back(std::move(moving));
+    destination->IndexAddedChild(node);
     if (Announcing())
         FObserver->AfterMove();
+}
+
+std::unique_ptr<TDeviceNode> TDeviceTree::TakeChild(TDeviceNode *owner, int row)
+{
+    auto &children = owner->FChildren;
+    std::unique_ptr<TDeviceNode> taken = std::move(children[size_t(row)]);
+    children.erase(children.begin() + row);
+    for (size_t i = size_t(row); i < children.size(); ++i)
+        children[i]->FRow = int(i);
+    owner->DropIndex();
+    return taken;
 }
 
 void TDeviceTree::SetText(TDeviceNode *node, const QString &text)
 {
     node->FText = text;
+    node->FParent->DropIndex();
     if (Announcing())
         FObserver->TextChanged(node);
 }
@@ -146,6 +198,7 @@ void TDeviceTree::Clear()
 {
     BeginUpdate();
     FRoot->FChildren.clear();
+    FRoot->DropIndex();
     FCount = 0;
     EndUpdate();
 }
@@ -170,16 +223,10 @@ TDeviceNode *FindChildNode(const TDeviceTree &tree, TDeviceNode *parent, const Q
         if (it != cache->constEnd())
             return it.value();
     }
-    const int count = parent ? parent->ChildCount() : tree.TopLevelCount();
-    for (int row = 0; row < count; ++row) {
-        TDeviceNode *child = parent ? parent->Child(row) : tree.TopLevel(row);
-        if (child->Text() == text) {
-            if (cache)
-                cache->insert({parent, text}, child);
-            return child;
-        }
-    }
-    return nullptr;
+    TDeviceNode *child = tree.ParentOrRoot(parent)->FindChild(text);
+    if (child && cache)
+        cache->insert({parent, text}, child);
+    return child;
 }
 
 void AddDevicePath(TDeviceTree &tree, TDeviceNode *parent, QStringView path,
@@ -198,12 +245,11 @@ void AddDevicePath(TDeviceTree &tree, TDeviceNode *parent, QStringView path,
 
 void BuildDeviceTree(TDeviceTree &tree, const QStringList &devicePaths)
 {
-    TChildLookupCache cache;
     struct TUpdateScope {
         TDeviceTree &Tree;
         explicit TUpdateScope(TDeviceTree &tree) : Tree(tree) { Tree.BeginUpdate(); }
         ~TUpdateScope() { Tree.EndUpdate(); }
     } scope(tree);
     for (const QString &path : devicePaths)
-        AddDevicePath(tree, nullptr, path, &cache);
+        AddDevicePath(tree, nullptr, path);
 }

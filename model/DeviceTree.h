@@ -7,12 +7,25 @@
 #include <memory>
 #include <vector>
 
+class TDeviceNode;
+class TDeviceTree;
+
+// Remembers, for one build, which child of a parent (nullptr for the top level) carries a text.
+// The tree's own index of each parent's children makes it unnecessary; lookups still honour it.
+using TChildLookupCache = QHash<std::pair<const TDeviceNode *, QString>, TDeviceNode *>;
+
 // The device tree: level 0 the protocol node (DA), level 1 an OPC server ([host{...}]),
 // level 2 a device, deeper levels sub-devices. Children stay in the order they were added;
 // the tree never sorts itself.
 
 class TDeviceNode {
 public:
+    TDeviceNode() = default;
+    // Frees the subtree with an explicit stack: a map line may nest millions of elements.
+    ~TDeviceNode();
+    TDeviceNode(const TDeviceNode &) = delete;
+    TDeviceNode &operator=(const TDeviceNode &) = delete;
+
     const QString &Text() const { return FText; }
     // None (nullptr) for a top-level node.
     TDeviceNode *Parent() const;
@@ -23,13 +36,26 @@ public:
     TDeviceNode *FirstChild() const;
     TDeviceNode *NextSibling() const;
     // Position among the parent's children (among the top-level nodes for a top-level node).
-    int Row() const;
+    int Row() const { return FRow; }
 
 private:
     friend class TDeviceTree;
+    friend TDeviceNode *FindChildNode(const TDeviceTree &, TDeviceNode *, const QString &,
+                                      TChildLookupCache *);
+
+    // The first child carrying text, through the index of the children's texts.
+    TDeviceNode *FindChild(const QString &text);
+    // The index maps each text to the first child carrying it. It is kept only for parents with
+    // many children: built on the first lookup, extended as children are appended, dropped when
+    // a child leaves or changes its text (the next lookup builds it again).
+    void IndexAddedChild(TDeviceNode *child);
+    void DropIndex() { FIndex.reset(); }
+
     QString FText;
     TDeviceNode *FParent = nullptr; // the tree's hidden root for top-level nodes
+    int FRow = 0;                   // position among the parent's children
     std::vector<std::unique_ptr<TDeviceNode>> FChildren;
+    std::unique_ptr<QHash<QString, TDeviceNode *>> FIndex;
 };
 
 // Told before and after every change of a TDeviceTree, in the shape Qt's item models announce
@@ -84,7 +110,11 @@ public:
     void EndUpdate();
 
 private:
+    friend TDeviceNode *FindChildNode(const TDeviceTree &, TDeviceNode *, const QString &,
+                                      TChildLookupCache *);
     TDeviceNode *ParentOrRoot(TDeviceNode *parent) const;
+    // Takes the child at row out of owner, renumbering the siblings after it.
+    std::unique_ptr<TDeviceNode> TakeChild(TDeviceNode *owner, int row);
     TDeviceNode *PublicParent(TDeviceNode *node) const;
     // Per-change notifications go out only outside a batch.
     bool Announcing() const;
@@ -95,13 +125,11 @@ private:
     int FCount = 0;
 };
 
-// Remembers, for one build, which child of a parent (nullptr for the top level) carries a text,
-// so that the leading elements shared by consecutive paths are not looked for again.
-using TChildLookupCache = QHash<std::pair<const TDeviceNode *, QString>, TDeviceNode *>;
-
 // The first child of parent (the first top-level node when parent is nullptr) whose text equals
-// text exactly, letter case included; nullptr when there is none. With a cache, a node found by
-// the walk is entered in it, and later lookups give that same node.
+// text exactly, letter case included; nullptr when there is none. Parents with many children are
+// searched through a hash index of their children's texts, so a lookup takes constant time
+// whatever the number of siblings. With a cache, a node found is entered in it, and later
+// lookups give that same node.
 TDeviceNode *FindChildNode(const TDeviceTree &tree, TDeviceNode *parent, const QString &text,
                            TChildLookupCache *cache = nullptr);
 

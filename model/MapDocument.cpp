@@ -457,15 +457,21 @@ QStringView TMapDocument::Line(int index) const
     return QStringView(FBuffer).sliced(start, end - start);
 }
 
-void TMapDocument::ReplaceAll(const QString &oldPattern, const QString &newPattern)
+qsizetype TMapDocument::ReplaceAll(const QString &oldPattern, const QString &newPattern)
 {
+    if (oldPattern.isEmpty())
+        return 0;
     auto holdsBreak = [](const QString &s) { return s.contains(u'\r') || s.contains(u'\n'); };
     if (holdsBreak(oldPattern) || holdsBreak(newPattern)) {
-        SetText(ReplaceEach(Text(), {oldPattern}, {newPattern}));
-        return;
+        const QString text = Text();
+        qsizetype count = 0;
+        for (qsizetype at = text.indexOf(oldPattern); at >= 0;
+             at = text.indexOf(oldPattern, at + oldPattern.size()))
+            ++count;
+        if (count > 0)
+            SetText(ReplaceEach(text, {oldPattern}, {newPattern}));
+        return count;
     }
-    if (oldPattern.isEmpty() || oldPattern == newPattern)
-        return;
 
     // Neither pattern holds a line break, so no occurrence spans two lines and the lines stay
     // the same lines: replace inside the joined buffer and move each line start by the growth
@@ -475,8 +481,8 @@ void TMapDocument::ReplaceAll(const QString &oldPattern, const QString &newPatte
     for (qsizetype at = matcher.indexIn(FBuffer, 0); at >= 0;
          at = matcher.indexIn(FBuffer, at + oldPattern.size()))
         found.push_back(at);
-    if (found.empty())
-        return;
+    if (found.empty() || oldPattern == newPattern)
+        return qsizetype(found.size());
 
     const qsizetype oldSize = oldPattern.size(), newSize = newPattern.size();
     const qsizetype growth = newSize - oldSize;
@@ -535,6 +541,7 @@ void TMapDocument::ReplaceAll(const QString &oldPattern, const QString &newPatte
             shift += growth;
         start += shift;
     }
+    return qsizetype(found.size());
 }
 
 TMapEncoding TMapDocument::Encoding() const

@@ -49,8 +49,9 @@ public:
     QStringView operator[](int index) const { return Line(index); }
 
     // Same result as SetText(ReplaceEach(Text(), {oldPattern}, {newPattern})), without building
-    // the whole text when neither pattern holds a line break.
-    void ReplaceAll(const QString &oldPattern, const QString &newPattern);
+    // the whole text when neither pattern holds a line break. Returns the number of occurrences
+    // replaced (0 when the old pattern is empty or does not occur).
+    qsizetype ReplaceAll(const QString &oldPattern, const QString &newPattern);
 
     TMapEncoding Encoding() const;
     // The code page used for TMapEncoding::Ansi, as a codec name ("windows-1251").

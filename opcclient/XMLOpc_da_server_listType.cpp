@@ -4,8 +4,18 @@
 #include "XMLServerType.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
+
+// Counts the changes of server lists made through any binding: the items of a list change only
+// through these bindings, so a list whose collected items carry the current count is up to date.
+std::atomic<quint64> ListChanges{1};
+
+quint64 NoteListChange()
+{
+    return ++ListChanges;
+}
 
 const char *const ItemName = "server";
 
@@ -24,18 +34,30 @@ EXMLIndexError indexError(int index, int count)
 
 } // namespace
 
-std::vector<xmlNodePtr> TXMLOpc_da_server_listType::Items() const
+const std::vector<xmlNodePtr> &TXMLOpc_da_server_listType::Items() const
 {
-    std::vector<xmlNodePtr> items;
-    for (xmlNodePtr child = Node()->children; child; child = child->next)
-        if (isItem(child))
-            items.push_back(child);
-    return items;
+    const quint64 current = ListChanges;
+    if (FItemsVersion != current) {
+        FItems.clear();
+        for (xmlNodePtr child = Node()->children; child; child = child->next)
+            if (isItem(child))
+                FItems.push_back(child);
+        FItemsVersion = current;
+    }
+    return FItems;
+}
+
+void TXMLOpc_da_server_listType::Unlink(int Index)
+{
+    Document()->Unlink(Items()[size_t(Index)]);
+    // This list's items stay known without another walk.
+    FItems.erase(FItems.begin() + Index);
+    FItemsVersion = NoteListChange();
 }
 
 xmlNodePtr TXMLOpc_da_server_listType::ItemAt(int Index) const
 {
-    const std::vector<xmlNodePtr> items = Items();
+    const std::vector<xmlNodePtr> &items = Items();
     if (Index < 0 || Index >= int(items.size()))
         throw indexError(Index, int(items.size()));
     return items[Index];
@@ -64,13 +86,15 @@ std::shared_ptr<IXMLNode> TXMLOpc_da_server_listType::GetItem(int Index)
 
 void TXMLOpc_da_server_listType::Clear()
 {
-    while (Count() > 0)
-        Delete(0);
+    // From the last, so that no item is shifted along the collected list.
+    for (int index = Count() - 1; index >= 0; --index)
+        Delete(index);
 }
 
 void TXMLOpc_da_server_listType::Delete(int Index)
 {
-    Document()->Unlink(ItemAt(Index));
+    ItemAt(Index); // throws for an index outside the list
+    Unlink(Index);
 }
 
 int TXMLOpc_da_server_listType::Remove(const std::shared_ptr<IXMLNode> &Node)
@@ -78,12 +102,13 @@ int TXMLOpc_da_server_listType::Remove(const std::shared_ptr<IXMLNode> &Node)
     const auto *bound = dynamic_cast<const TXMLNode *>(Node.get());
     if (!bound)
         return -1;
-    const std::vector<xmlNodePtr> items = Items();
+    const std::vector<xmlNodePtr> &items = Items();
     const auto found = std::find(items.begin(), items.end(), bound->Node());
     if (found == items.end())
         return -1;
-    Document()->Unlink(*found);
-    return int(found - items.begin());
+    const int index = int(found - items.begin());
+    Unlink(index);
+    return index;
 }
 
 std::shared_ptr<IXMLServerType> TXMLOpc_da_server_listType::GetServer(int Index)
@@ -93,6 +118,7 @@ std::shared_ptr<IXMLServerType> TXMLOpc_da_server_listType::GetServer(int Index)
 
 std::shared_ptr<IXMLServerType> TXMLOpc_da_server_listType::Add()
 {
+    NoteListChange();
     return Bind(xmlAddChild(Node(), NewServerElement()));
 }
 
@@ -106,5 +132,6 @@ std::shared_ptr<IXMLServerType> TXMLOpc_da_server_listType::Insert(int Index)
     if (Index < 0 || Index > childCount)
         throw indexError(Index, childCount);
     xmlNodePtr server = NewServerElement();
+    NoteListChange();
     return Bind(before ? xmlAddPrevSibling(before, server) : xmlAddChild(Node(), server));
 }

@@ -22,8 +22,14 @@ public:
     std::shared_ptr<IXMLServerType> Insert(int Index) override;
 
 private:
-    std::vector<xmlNodePtr> Items() const;
+    // The items in document order. Kept between calls, so that walking the list by index takes
+    // linear time; every change of any server list made through a binding makes it stale.
+    const std::vector<xmlNodePtr> &Items() const;
+    void Unlink(int Index);
     xmlNodePtr ItemAt(int Index) const;
     xmlNodePtr NewServerElement() const;
     std::shared_ptr<IXMLServerType> Bind(xmlNodePtr server) const;
+
+    mutable std::vector<xmlNodePtr> FItems;
+    mutable quint64 FItemsVersion = 0; // 0: never collected
 };

@@ -5,8 +5,9 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <algorithm>
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
-#include <limits>
 
 namespace {
 
@@ -18,10 +19,20 @@ struct TFirstError {
     int Line = 0;
 };
 
+// A configuration file is a few kilobytes; anything near this size is not one.
+constexpr qint64 MaxFileSize = qint64(64) << 20;
+
+// What the parser reports to the error and entity callbacks.
+struct TParseState {
+    TFirstError FirstError;
+    // The line of the first entity declaration; 0 while none was met.
+    int EntityDeclarationLine = 0;
+};
+
 void collectError(void *userData, xmlErrorPtr error)
 {
     auto *context = static_cast<xmlParserCtxtPtr>(userData);
-    auto *first = static_cast<TFirstError *>(context->_private);
+    TFirstError *first = &static_cast<TParseState *>(context->_private)->FirstError;
     if (first->Set || !error || error->level < XML_ERR_ERROR)
         return;
     first->Set = true;
@@ -29,23 +40,71 @@ void collectError(void *userData, xmlErrorPtr error)
     first->Line = error->line;
 }
 
-// Decodes source for quoting a line of it: by its byte-order mark, else by the encoding its
-// declaration names, else as UTF-8.
-QString decodeSource(const QByteArray &source)
+// Entity declarations end the parse at once: an entity is never expanded, however it nests.
+void refuseEntityDeclaration(void *userData, const xmlChar *, int, const xmlChar *, const xmlChar *,
+                             xmlChar *)
 {
-    if (const auto bom = QStringConverter::encodingForData(source)) {
-        QStringDecoder decoder(*bom);
-        return decoder.decode(source);
-    }
+    auto *context = static_cast<xmlParserCtxtPtr>(userData);
+    auto *state = static_cast<TParseState *>(context->_private);
+    if (state->EntityDeclarationLine == 0)
+        state->EntityDeclarationLine = std::max(1, xmlSAX2GetLineNumber(context));
+    xmlStopParser(context);
+}
+
+// The decoder for quoting a line of source: by its byte-order mark, else by the encoding its
+// declaration names, else UTF-8.
+QStringDecoder sourceDecoder(const QByteArray &source)
+{
+    if (const auto bom = QStringConverter::encodingForData(source))
+        return QStringDecoder(*bom);
     static const QRegularExpression declaredEncoding(
         QStringLiteral(R"(^<\?xml[^>]*\sencoding\s*=\s*["']([A-Za-z0-9._:-]+)["'])"));
     const auto match = declaredEncoding.match(QString::fromLatin1(source.left(200)));
     if (match.hasMatch()) {
         QStringDecoder decoder(match.captured(1).toLatin1().constData());
         if (decoder.isValid())
-            return decoder.decode(source);
+            return decoder;
     }
-    return QString::fromUtf8(source);
+    return QStringDecoder(QStringConverter::Utf8);
+}
+
+// Whether source is written in 16-bit code units: UTF-16 by its mark or by the bytes of "<?".
+bool isSixteenBit(const QByteArray &source)
+{
+    return source.startsWith("\xFF\xFE") || source.startsWith("\xFE\xFF") ||
+           source.startsWith(QByteArrayView("<\0?\0", 4)) ||
+           source.startsWith(QByteArrayView("\0<\0?", 4));
+}
+
+// The bytes of the line-th line (from 1; CR LF, CR and LF each end one) and no more than
+// maxUnits code units of it, found without decoding the rest of the file.
+QByteArrayView lineBytes(const QByteArray &source, int line, qsizetype maxUnits)
+{
+    const qsizetype width = isSixteenBit(source) ? 2 : 1;
+    const bool bigEndian = width == 2 && (source.startsWith("\xFE\xFF") || source.startsWith('\0'));
+    const auto unitAt = [&](qsizetype at) -> char16_t {
+        if (width == 1)
+            return char16_t(static_cast<unsigned char>(source[at]));
+        const auto first = static_cast<unsigned char>(source[at]);
+        const auto second = static_cast<unsigned char>(source[at + 1]);
+        return bigEndian ? char16_t(first << 8 | second) : char16_t(second << 8 | first);
+    };
+    const qsizetype end = source.size() - source.size() % width;
+    qsizetype at = 0;
+    for (int current = 1; current < line; ++current) {
+        while (at < end && unitAt(at) != u'\n' && unitAt(at) != u'\r')
+            at += width;
+        if (at >= end)
+            return {};
+        if (unitAt(at) == u'\r' && at + width < end && unitAt(at + width) == u'\n')
+            at += width;
+        at += width;
+    }
+    qsizetype stop = at;
+    while (stop < end && stop - at < maxUnits * width && unitAt(stop) != u'\n' &&
+           unitAt(stop) != u'\r')
+        stop += width;
+    return QByteArrayView(source).sliced(at, stop - at);
 }
 
 struct TParserContext {
@@ -59,10 +118,10 @@ QString FormatParseError(const QString &reason, int line, const QByteArray &sour
 {
     QString sourceLine;
     if (line > 0) {
-        static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-        const QStringList lines = decodeSource(source).split(lineBreak);
-        if (line <= lines.size())
-            sourceLine = lines[line - 1].left(40);
+        // Enough units for 40 characters of any encoding (and a byte-order mark), so the quote
+        // costs the same whatever the size of the file.
+        QStringDecoder decoder = sourceDecoder(source);
+        sourceLine = QString(decoder.decode(lineBytes(source, line, 4 * 41))).left(40);
         if (line == 1 && sourceLine.startsWith(QChar(0xFEFF)))
             sourceLine.remove(0, 1);
     }
@@ -77,31 +136,57 @@ std::shared_ptr<TXMLDocument> ParseXMLFile(const QString &FileName)
         throw EXMLParseError(FormatParseError(
             QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()), 0,
             {}));
-    const QByteArray source = file.readAll();
+    const auto tooLarge = [&FileName] {
+        return EXMLParseError(FormatParseError(
+            QStringLiteral("The file \"%1\" is larger than 64 MiB and cannot be a configuration")
+                .arg(FileName),
+            0, {}));
+    };
+    // The size is checked before anything is read, and the read stops past the limit for files
+    // whose size is not known beforehand.
+    if (file.size() > MaxFileSize)
+        throw tooLarge();
+    // Read in pieces: a read of the limit at once would allocate all of it for any file.
+    QByteArray source;
+    source.reserve(file.size());
+    while (source.size() <= MaxFileSize) {
+        const QByteArray piece =
+            file.read(std::min<qint64>(qint64(1) << 20, MaxFileSize + 1 - source.size()));
+        if (piece.isEmpty())
+            break;
+        source += piece;
+    }
     if (file.error() != QFileDevice::NoError)
         throw EXMLParseError(FormatParseError(
             QStringLiteral("Cannot read file \"%1\". %2").arg(FileName, file.errorString()), 0,
             {}));
     file.close();
-    if (source.size() > std::numeric_limits<int>::max())
-        throw EXMLParseError(FormatParseError(
-            QStringLiteral("The file \"%1\" is too large to be read").arg(FileName), 0, {}));
+    if (source.size() > MaxFileSize)
+        throw tooLarge();
 
     xmlInitParser();
     TParserContext context;
     if (!context.Ptr)
         throw EXMLParseError(FormatParseError(QStringLiteral("Out of memory"), 0, {}));
-    TFirstError firstError;
-    context.Ptr->_private = &firstError;
+    TParseState state;
+    context.Ptr->_private = &state;
     context.Ptr->sax->serror = collectError;
+    context.Ptr->sax->entityDecl = refuseEntityDeclaration;
 
-    // Whitespace, comments, CDATA and entity references stay as nodes; nothing is fetched from
-    // outside the file, and NOENT/DTDLOAD/HUGE stay off so entities are neither loaded nor
-    // expanded beyond libxml2's limits.
+    // Whitespace, comments and CDATA stay as nodes; nothing is fetched from outside the file,
+    // and NOENT/DTDLOAD/HUGE stay off. Entity declarations are refused outright.
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     const QByteArray url = QFile::encodeName(FileName);
     xmlDocPtr doc = xmlCtxtReadMemory(context.Ptr, source.constData(), int(source.size()),
                                       url.constData(), nullptr, options);
+    if (state.EntityDeclarationLine > 0) {
+        xmlFreeDoc(doc);
+        throw EXMLParseError(FormatParseError(
+            QStringLiteral("The document declares an entity; a configuration file must not "
+                           "declare entities"),
+            state.EntityDeclarationLine, source));
+    }
+    const TFirstError &firstError = state.FirstError;
     if (!doc || !context.Ptr->wellFormed || firstError.Set) {
         xmlFreeDoc(doc);
         const QString reason =

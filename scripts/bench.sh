@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release, generates the 1,000,000-line maps once and runs both
-# benchmarks on them: scripts/bench.sh [--lines N] [--repeat N]
+# benchmarks on them, then the hostile shapes beside the UTF-8 map:
+# scripts/bench.sh [--lines N] [--repeat N]
 # The maps are kept in build-bench/data; delete that folder to generate them again.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -18,7 +19,7 @@ done
 "$root/scripts/deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMAPTAGS_BUILD_TESTS=OFF \
     -DMAPTAGS_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target gen_map model_bench workflow_bench
+cmake --build "$build" --parallel "$(nproc)" --target gen_map model_bench workflow_bench shape_bench
 
 data="$build/data"
 if [ ! -f "$data/utf8/map.conf" ] || [ "$(sed -n 's/^lines=//p' "$data/utf8/names.txt")" != "$lines" ]; then
@@ -34,3 +35,4 @@ done
 for encoding in utf8 cp1251; do
     "$build/bench/workflow_bench" --repeat "$repeat" "$data/$encoding"
 done
+"$build/bench/shape_bench" --repeat "$repeat" "$data/utf8"

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    g++ cmake ninja-build pkg-config clang-format
+    g++ clang libclang-rt-14-dev cmake ninja-build pkg-config clang-format
     qt6-base-dev qt6-translations-l10n
     libxml2-dev libgtest-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core libqt6svg6

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the sources' formatting, builds maptags and runs the whole test
-# suite twice: once in a normal build and once with AddressSanitizer and UndefinedBehaviorSanitizer.
+# suite twice: once in a normal build (g++) and once with AddressSanitizer and
+# UndefinedBehaviorSanitizer (clang), whose build also holds the libFuzzer targets: ctest runs each
+# of them for a short while.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh"
@@ -15,8 +17,9 @@ echo "== Build and test: $root/build"
 "$root/scripts/build.sh" "$root/build"
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 
-echo "== Build and test with AddressSanitizer and UndefinedBehaviorSanitizer: $root/build-asan"
-"$root/scripts/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DMAPTAGS_SANITIZE=ON -DMAPTAGS_BUILD_BENCH=OFF
+echo "== Build and test with AddressSanitizer and UndefinedBehaviorSanitizer, and fuzz briefly: $root/build-asan"
+"$root/scripts/build.sh" "$root/build-asan" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+    -DMAPTAGS_SANITIZE=ON -DMAPTAGS_FUZZ=ON -DMAPTAGS_BUILD_BENCH=OFF
 export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"

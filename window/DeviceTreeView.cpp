@@ -68,13 +68,30 @@ TDeviceNode *TDeviceTreeView::NodeAt(const QPoint &viewportPoint) const
 
 void TDeviceTreeView::mousePressEvent(QMouseEvent *event)
 {
-    // Only the left button selects (and may start a drag).
-    if (event->button() == Qt::RightButton)
-        event->accept();
-    else
+    // Only the left button selects (and may start a drag): F2 and the right button rename the
+    // node picked with it.
+    if (event->button() == Qt::LeftButton)
         QTreeView::mousePressEvent(event);
+    else
+        event->accept();
     if (event->button() == Qt::RightButton)
         emit RenameRequested();
+}
+
+void TDeviceTreeView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        QTreeView::mouseReleaseEvent(event);
+    else
+        event->accept();
+}
+
+void TDeviceTreeView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        QTreeView::mouseDoubleClickEvent(event);
+    else
+        event->accept();
 }
 
 void TDeviceTreeView::keyPressEvent(QKeyEvent *event)
@@ -89,7 +106,9 @@ void TDeviceTreeView::keyPressEvent(QKeyEvent *event)
 
 bool TDeviceTreeView::IsOurDrag(const QDropEvent *event) const
 {
-    return event->mimeData() &&
+    // A drag started in another window (of this program or another one) would move whatever
+    // this window has selected.
+    return event->source() == this && event->mimeData() &&
            event->mimeData()->hasFormat(QString::fromLatin1(TDeviceTreeModel::DragMimeType));
 }
 

@@ -8,8 +8,8 @@ class TDeviceTreeModel;
 
 // The device tree as the window shows it. Node texts are never edited in place and Qt never moves
 // items itself: the right button and F2 ask for a rename of the selected node, and a drop of the
-// tree's own drag (a device onto another server) is reported for the window to carry out. The
-// right button never changes the selection.
+// tree's own drag (a device onto another server) is reported for the window to carry out; a drag
+// started anywhere else is refused. Only the left button changes the selection.
 class TDeviceTreeView : public QTreeView {
     Q_OBJECT
 public:
@@ -37,6 +37,8 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;

@@ -4,6 +4,8 @@
 #include "workflows/Workflows.h"
 
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 
 namespace {
 
@@ -22,28 +24,46 @@ QStringList RegisteredHosts(IXMLOpcclientType &config)
     return hosts;
 }
 
-// The registered hosts that no server node under the tree's first node names, in their order.
-QStringList UnconfiguredHosts(QStringList hosts, const TDeviceNode &protocolNode)
+// The registered hosts that no server node under the protocol node names, in their order.
+QStringList UnconfiguredHosts(const QStringList &hosts, const TDeviceNode &protocolNode)
 {
+    QSet<QString> configured;
     for (int i = 0; i < protocolNode.ChildCount(); ++i)
-        hosts.removeAll(HostOfServerNode(protocolNode.Child(i)->Text()));
-    return hosts;
+        configured.insert(HostOfServerNode(protocolNode.Child(i)->Text()));
+    QStringList unconfigured;
+    for (const QString &host : hosts)
+        if (!configured.contains(host))
+            unconfigured.append(host);
+    return unconfigured;
 }
 
+// The top-level node of the OPC DA servers, wherever it sorts; none when the map has no DA tag.
+TDeviceNode *DaNode(const TDeviceTree &tree)
+{
+    for (int row = 0; row < tree.TopLevelCount(); ++row)
+        if (tree.TopLevel(row)->Text() == u"DA")
+            return tree.TopLevel(row);
+    return nullptr;
+}
+
+// Deletes every entry whose host is one of hosts in one pass over the list, then logs each
+// deletion, host by host in the order of hosts.
 void DeleteServers(TEditingState &state, IWindowOps &window, const QStringList &hosts)
 {
     const auto servers = state.Configuration->GetOpc_da_server_list();
-    for (const QString &host : hosts) {
-        int index = 0;
-        while (index < servers->Count()) {
-            if (servers->GetServer(index)->GetHost() == host) {
-                servers->Delete(index);
-                AppendChangeLogEntry(state, window, QStringLiteral(". Удален OPC-сервер: ") + host);
-            } else {
-                ++index;
-            }
+    const QSet<QString> doomed(hosts.begin(), hosts.end());
+    QHash<QString, int> deleted;
+    // From the last entry, so that an index still names the same entry after a deletion.
+    for (int index = servers->Count() - 1; index >= 0; --index) {
+        const QString host = servers->GetServer(index)->GetHost();
+        if (doomed.contains(host)) {
+            servers->Delete(index);
+            ++deleted[host];
         }
     }
+    for (const QString &host : hosts)
+        for (int n = deleted.take(host); n > 0; --n)
+            AppendChangeLogEntry(state, window, QStringLiteral(". Удален OPC-сервер: ") + host);
 }
 
 TMsgResult ShowBox(IWindowOps &window, TMsgKind kind, const QString &text, TMsgIcon icon)
@@ -113,8 +133,12 @@ void RunLoad(TEditingState &state, IWindowOps &window)
     TDeviceNode *protocolNode = state.Tree.FirstNode();
     window.ExpandNode(protocolNode);
 
-    // Servers the configuration registers but no tag of the map names.
-    const QStringList unconfigured = UnconfiguredHosts(hosts, *protocolNode);
+    // Servers the configuration registers but no tag of the map names under DA; only the
+    // servers of DA are registered in opcclient.conf.
+    const TDeviceNode *daNode = DaNode(state.Tree);
+    if (!daNode)
+        return;
+    const QStringList unconfigured = UnconfiguredHosts(hosts, *daNode);
     if (unconfigured.isEmpty())
         return;
 

@@ -11,6 +11,16 @@ void ShowError(IWindowOps &window, const QString &text)
         {TMsgKind::Application, text, TMsgIcon::Error, TMsgButtons::OK, TMsgResult::OK});
 }
 
+// A node whose references the map no longer holds (the map names it only in a form the rename
+// does not look for): nothing is renamed, logged or marked as changed.
+void ShowNoReference(IWindowOps &window, const QString &shownPath)
+{
+    window.ShowMessage({TMsgKind::Application,
+                        QStringLiteral("На карте нет ссылок на %1. Имя не изменено")
+                            .arg(CollapseServerId(shownPath)),
+                        TMsgIcon::Warning, TMsgButtons::OK, TMsgResult::OK});
+}
+
 // The first character (a whole surrogate pair counts as one) that the map's encoding cannot
 // store, or an empty text when there is none.
 QString FirstUnstorable(const TMapDocument &map, const QString &name)
@@ -25,9 +35,17 @@ QString FirstUnstorable(const TMapDocument &map, const QString &name)
     return {};
 }
 
+// The code point of c as U+XXXX, for characters that show nothing.
+QString CodePoint(QChar c)
+{
+    return QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+}
+
 // Why a new name would corrupt the map, or an empty text when it is fit to use. Brackets and
-// braces delimit the server part of a tag, and a character the map's encoding cannot hold would
-// be written as "?".
+// braces delimit the server part of a tag; line breaks end a map line; "<", ">" and "|" delimit
+// the tag forms, "~" joins the elements of a device path; other control characters corrupt the
+// line; spaces at either end of a pasted name are invisible in the question; and a character the
+// map's encoding cannot hold would be written as "?".
 QString Refusal(const TMapDocument &map, const QString &name)
 {
     if (name.isEmpty())
@@ -36,6 +54,20 @@ QString Refusal(const TMapDocument &map, const QString &name)
         if (name.contains(c))
             return QStringLiteral("Недопустимый символ. Имя не может содержать символы [ ] { }");
     }
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return QStringLiteral("Недопустимый символ. Имя не может содержать перевод строки, "
+                                  "табуляцию и другие управляющие символы (%1)")
+                .arg(CodePoint(c));
+    }
+    for (const QChar c : {u'|', u'<', u'>', u'~'}) {
+        if (name.contains(c))
+            return QStringLiteral("Недопустимый символ. Имя не может содержать символ %1").arg(c);
+    }
+    if (name.front().isSpace() || name.back().isSpace())
+        return QStringLiteral("Недопустимый символ. Имя не может начинаться или заканчиваться "
+                              "пробелом (%1)")
+            .arg(CodePoint(name.front().isSpace() ? name.front() : name.back()));
     const QString unstorable = FirstUnstorable(map, name);
     if (!unstorable.isEmpty())
         return QStringLiteral("Недопустимый символ. Символ %1 нельзя сохранить в кодировке "
@@ -103,20 +135,32 @@ void RunRename(TEditingState &state, IWindowOps &window, TDeviceNode *selected)
         ShowError(window, refusal);
         return;
     }
+    // The tag scan passes over a "System" element right before the value name, so a node of
+    // that name would vanish from the tree on the next load.
+    if (!isServer && newValue == u"System") {
+        ShowError(window,
+                  QStringLiteral("Недопустимое имя. Имя System зарезервировано для системных "
+                                 "значений"));
+        return;
+    }
     if (!isServer && FindChildNode(state.Tree, selected->Parent(), newValue)) {
         ShowError(window, QStringLiteral("Повтор. Введенное значение уже используется"));
         return;
     }
 
+    // Every reference to the node is replaced; a rename that finds none changes nothing at all.
     if (isServer) {
+        // Every reference to the server, whatever class identifier it carries.
+        if (state.Map.ReplaceAll(QStringLiteral("DA.[") + oldValue + u'{',
+                                 QStringLiteral("DA.[") + newValue + u'{') == 0) {
+            ShowNoReference(window, QStringLiteral("DA.") + selected->Text());
+            return;
+        }
+
         // The configuration counts as changed even when no entry has the old host.
         state.ConfigChanged = true;
         if (state.Configuration)
             RenameConfiguredHost(*state.Configuration, oldValue, newValue);
-
-        // Every reference to the server, whatever class identifier it carries.
-        state.Map.ReplaceAll(QStringLiteral("DA.[") + oldValue + u'{',
-                             QStringLiteral("DA.[") + newValue + u'{');
 
         // The log shows the node texts, placeholder and all.
         oldValue = selected->Text();
@@ -124,11 +168,15 @@ void RunRename(TEditingState &state, IWindowOps &window, TDeviceNode *selected)
         state.Tree.SetText(selected, newValue);
     } else {
         // Full paths ending in "." match whole elements only: D1 leaves D10 alone.
-        state.Tree.SetText(selected, newValue);
-        oldValue = ExpandServerId(FullPath(*selected, oldValue)) + u'.';
-        newValue = ExpandServerId(FullPath(*selected, newValue)) + u'.';
-
-        state.Map.ReplaceAll(oldValue, newValue);
+        const QString newName = newValue;
+        const QString oldPath = FullPath(*selected, oldValue);
+        oldValue = ExpandServerId(oldPath) + u'.';
+        newValue = ExpandServerId(FullPath(*selected, newName)) + u'.';
+        if (state.Map.ReplaceAll(oldValue, newValue) == 0) {
+            ShowNoReference(window, oldPath);
+            return;
+        }
+        state.Tree.SetText(selected, newName);
     }
 
     state.MapChanged = true;

@@ -1,4 +1,6 @@
 #include "model/DeviceTree.h"
+#include "model/DevicePaths.h"
+#include "model/MapDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +171,75 @@ TEST(TDeviceTree, BatchesAreOneResetAndNest)
     tree.EndUpdate();
     EXPECT_EQ(observer.Calls, QStringList({"BeforeReset", "AfterReset"}));
     EXPECT_EQ(Dump(tree), "X");
+}
+
+TEST(FindChildNode, IndexOfManyChildrenFollowsEveryChange)
+{
+    // Enough children for the index; each text twice, so the first of two namesakes must win.
+    TDeviceTree tree;
+    TDeviceNode *server = tree.AddChild(tree.AddChild(nullptr, "DA"), "S");
+    TDeviceNode *other = tree.AddChild(tree.FirstNode(), "T");
+    std::vector<TDeviceNode *> first;
+    for (int i = 0; i < 50; ++i)
+        first.push_back(tree.AddChild(server, QString::number(i)));
+    for (int i = 0; i < 50; ++i)
+        tree.AddChild(server, QString::number(i));
+    EXPECT_EQ(FindChildNode(tree, server, "7"), first[7]);
+    EXPECT_EQ(FindChildNode(tree, server, "x"), nullptr);
+
+    TDeviceNode *added = tree.AddChild(server, "x"); // after the index was built
+    EXPECT_EQ(FindChildNode(tree, server, "x"), added);
+    EXPECT_EQ(added->Row(), 100);
+
+    tree.Delete(first[7]); // the namesake further down takes its place
+    EXPECT_EQ(FindChildNode(tree, server, "7")->Row(), 56);
+    EXPECT_EQ(first[8]->Row(), 7);
+
+    tree.SetText(first[3], "y");
+    EXPECT_EQ(FindChildNode(tree, server, "y"), first[3]);
+    EXPECT_EQ(FindChildNode(tree, server, "3")->Row(), 52);
+
+    tree.MoveTo(first[4], other);
+    EXPECT_EQ(FindChildNode(tree, other, "4"), first[4]);
+    EXPECT_EQ(FindChildNode(tree, server, "4")->Row(), 52);
+    EXPECT_EQ(first[4]->Parent(), other);
+    EXPECT_EQ(first[4]->Row(), 0);
+    for (int row = 0; row < server->ChildCount(); ++row)
+        ASSERT_EQ(server->Child(row)->Row(), row);
+}
+
+TEST(BuildDeviceTree, TagLineOfTenMillionElementsIsBuiltWalkedAndFreed)
+{
+    // One element per level: any recursion over the tree would run out of stack long before
+    // the bottom.
+    constexpr qsizetype Elements = 10'000'000;
+    QString line = QStringLiteral("<Tag>DA.[s{6C1F4A97-3E05-4D9B-B2C3-91A7F0D5E26B}].");
+    line.reserve(line.size() + 2 * Elements + 16);
+    for (qsizetype i = 0; i < Elements; ++i)
+        line.append(u"a.");
+    line.append(u"V</Tag>");
+    auto tree = std::make_unique<TDeviceTree>();
+    {
+        TMapDocument map;
+        map.SetText(line);
+        line.clear();
+        line.squeeze();
+        BuildDeviceTree(*tree, CollectDevicePaths(map));
+    }
+    EXPECT_EQ(tree->Count(), Elements + 2);
+    qsizetype depth = 0;
+    const TDeviceNode *deepest = tree->FirstNode();
+    for (; deepest->FirstChild(); deepest = deepest->FirstChild())
+        ++depth;
+    EXPECT_EQ(depth, Elements + 1);
+    EXPECT_EQ(deepest->Text(), "a");
+    // A subtree deleted from the middle, then the rest with the tree.
+    TDeviceNode *middle = tree->FirstNode();
+    for (qsizetype i = 0; i < Elements / 2; ++i)
+        middle = middle->FirstChild();
+    tree->Delete(middle);
+    EXPECT_EQ(tree->Count(), Elements / 2);
+    tree.reset();
 }
 
 } // namespace

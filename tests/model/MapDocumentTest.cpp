@@ -254,20 +254,22 @@ TEST(MapDocumentText, ReplaceAllMatchesReplaceEachOnTheWholeText)
     const QString base = "DA.[s1{x}].D1.V\r\nDA.[s1{x}].D10.V\r\n\r\naaa\r\nend a";
     struct Case {
         QString from, to;
+        qsizetype count; // occurrences replaced
     } cases[] = {
-        {"DA.[s1{x}].D1.", "DA.[s2{x}].D1."},
-        {"aa", "b"},
-        {"a", "aa"},
-        {"D", "DDDDDDDDDDDDDDDD"},
-        {"D1", ""},
-        {".", "_"},
-        {"", "x"},
-        {"x", "x"},
-        {"missing", "y"},
-        {"V\r\nDA", "V;DA"},
-        {"\r\n", "|"},
-        {".", "\n"},
-        {"a", "\r"},
+        {"DA.[s1{x}].D1.", "DA.[s2{x}].D1.", 1},
+        {"aa", "b", 1},
+        {"a", "aa", 4},
+        {"D", "DDDDDDDDDDDDDDDD", 4},
+        {"D1", "", 2},
+        {".", "_", 6},
+        {"", "x", 0},
+        {"x", "x", 2},
+        {"missing", "y", 0},
+        {"V\r\nDA", "V;DA", 1},
+        {"\r\n", "|", 5}, // the last line ends in one too
+        {".", "\n", 6},
+        {"a", "\r", 4},
+        {"missing", "\n", 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE((c.from + " -> " + c.to).toStdString());
@@ -275,7 +277,7 @@ TEST(MapDocumentText, ReplaceAllMatchesReplaceEachOnTheWholeText)
         inPlace.SetText(base);
         TMapDocument whole;
         whole.SetText(ReplaceEach(inPlace.Text(), {c.from}, {c.to}));
-        inPlace.ReplaceAll(c.from, c.to);
+        EXPECT_EQ(inPlace.ReplaceAll(c.from, c.to), c.count);
         EXPECT_EQ(Lines(inPlace), Lines(whole));
         EXPECT_EQ(inPlace.Text(), whole.Text());
     }

@@ -24,9 +24,8 @@ class OpcclientFidelityTest : public TempFolderTest {};
 
 TEST_F(OpcclientFidelityTest, UntouchedSaveWritesTheSameBytes)
 {
-    const char *files[] = {"sample.conf",         "sample-crlf.conf", "utf8-bom.conf",
-                           "utf16le-bom.conf",    "utf16be-bom.conf", "cp1251.conf",
-                           "external-entity.conf"};
+    const char *files[] = {"sample.conf",      "sample-crlf.conf", "utf8-bom.conf",
+                           "utf16le-bom.conf", "utf16be-bom.conf", "cp1251.conf"};
     for (const char *file : files) {
         SCOPED_TRACE(file);
         const QString name = QString::fromLatin1(file);
@@ -116,12 +115,12 @@ TEST_F(OpcclientFidelityTest, UntouchedSaveWritesEveryConstructAsRead)
         "<!--a-->\n<?pi x?>\n<opcclient><!--b--><?pi y?><x><![CDATA[<&>]]></x></opcclient>\n"
         "<!--c-->\n",
         "<opcclient a=\"&amp;&lt;&quot;\">&amp;&lt;</opcclient>\n",
-        "<!DOCTYPE opcclient [\n<!ENTITY e \"v\">\n]>\n<opcclient>&e;</opcclient>\n",
+        "<!DOCTYPE opcclient [\n<!ELEMENT opcclient ANY>\n]>\n<opcclient>e</opcclient>\n",
         "<opcclient host=\"\xD0\x96\">\xD0\x96</opcclient>\n",
         "<opcclient z=\"1\" a=\"2\"><unknown q=\"\"/></opcclient>\n",
         "<?xml version='1.0'  encoding='UTF-8' ?>\n\n<!--c-->  <?pi x?>\n"
-        "<!DOCTYPE opcclient [\n  <!-- ] > -->\n  <!ENTITY e \"]>\">\n]>\n\n"
-        "<opcclient>&e;</opcclient>\n\n<!-- end -->\t<?pi y?>\n\n",
+        "<!DOCTYPE opcclient [\n  <!-- ] > -->\n  <!ATTLIST opcclient e CDATA \"]>\">\n]>\n\n"
+        "<opcclient>e</opcclient>\n\n<!-- end -->\t<?pi y?>\n\n",
         "<opcclient a='x'/>\n",
         "<opcclient><x></x></opcclient>\n",
         "<opcclient  a = \"x\" ><x /></opcclient >\n",

@@ -4,49 +4,77 @@
 namespace {
 
 // opcclient.conf is outside input: it must not make the program read other files, reach the
-// network or expand entities without bound.
+// network, expand entities or read a file of any size.
 class OpcclientHostileFileTest : public TempFolderTest {};
 
-TEST_F(OpcclientHostileFileTest, BillionLaughsFailsAsAParseError)
+TEST_F(OpcclientHostileFileTest, EntityDeclarationsAreRefusedWhereTheyStand)
 {
-    try {
-        LoadOpcclient(fixturePath(QStringLiteral("billion-laughs.conf")));
-        FAIL() << "loaded";
-    } catch (const EXMLParseError &error) {
-        EXPECT_TRUE(error.Message().startsWith(QStringLiteral("Detected an entity reference loop")))
-            << error.what();
-    }
-}
-
-TEST_F(OpcclientHostileFileTest, ExternalEntityIsNeitherLoadedNorWritten)
-{
-    const QString file = copyFixture(QStringLiteral("external-entity.conf"));
+    const QString reason = QStringLiteral(
+        "The document declares an entity; a configuration file must not declare entities");
+    struct Case {
+        const char *file;
+        QString message;
+    };
+    const Case cases[] = {
+        {"billion-laughs.conf", reason + "\r\nLine: 3\r\n <!ENTITY lol \"lol\">"},
+        {"external-entity.conf", reason + "\r\nLine: 3\r\n<!ENTITY secret SYSTEM \"secret.txt\">"},
+        {"parameter-entity.conf", reason + "\r\nLine: 3\r\n<!ENTITY % ext SYSTEM \"evil.dtd\">"},
+    };
     copyFixture(QStringLiteral("secret.txt"));
-    auto root = LoadOpcclient(file);
-    auto server = root->GetOpc_da_server_list()->GetServer(0);
-    // The reference stays a reference: authInfo holds no text node to read.
-    EXPECT_THROW(server->GetAuthInfo(), EXMLNodeError);
-    server->SetHost(QStringLiteral("b"));
-    const QByteArray written = saved(*root);
-    EXPECT_FALSE(written.contains("TOP-SECRET"));
-    EXPECT_TRUE(written.contains("<authInfo>&secret;</authInfo>"));
-}
-
-TEST_F(OpcclientHostileFileTest, ExternalDtdsAndParameterEntitiesAreNotLoaded)
-{
     copyFixture(QStringLiteral("evil.dtd"));
-    for (const char *name : {"external-dtd.conf", "parameter-entity.conf"}) {
-        SCOPED_TRACE(name);
-        const QString file = copyFixture(QString::fromLatin1(name));
-        // The entity the DTD would declare stays undeclared, which makes the file unreadable.
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString file = copyFixture(QString::fromLatin1(c.file));
         try {
             LoadOpcclient(file);
             ADD_FAILURE() << "loaded";
         } catch (const EXMLParseError &error) {
-            EXPECT_TRUE(error.Message().startsWith(QStringLiteral("Entity 'leak' not defined")))
-                << error.what();
-            EXPECT_FALSE(error.Message().contains(QStringLiteral("LEAKED")));
+            EXPECT_EQ(error.Message(), c.message);
         }
+    }
+}
+
+TEST_F(OpcclientHostileFileTest, ExternalDtdIsNotLoaded)
+{
+    copyFixture(QStringLiteral("evil.dtd"));
+    const QString file = copyFixture(QStringLiteral("external-dtd.conf"));
+    // The entity the DTD would declare stays undeclared, which makes the file unreadable.
+    try {
+        LoadOpcclient(file);
+        FAIL() << "loaded";
+    } catch (const EXMLParseError &error) {
+        EXPECT_TRUE(error.Message().startsWith(QStringLiteral("Entity 'leak' not defined")))
+            << error.what();
+        EXPECT_FALSE(error.Message().contains(QStringLiteral("LEAKED")));
+    }
+}
+
+TEST_F(OpcclientHostileFileTest, FileAboveSixtyFourMebibytesIsRefusedUnread)
+{
+    const QString file = path(QStringLiteral("opcclient.conf"));
+    const auto fileOfSize = [&file](qint64 size) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_TRUE(f.resize(size)); // sparse: zeros that take no room
+    };
+    fileOfSize((qint64(64) << 20) + 1);
+    try {
+        LoadOpcclient(file);
+        FAIL() << "loaded";
+    } catch (const EXMLParseError &error) {
+        EXPECT_EQ(error.Message(),
+                  QStringLiteral("The file \"%1\" is larger than 64 MiB and cannot be a "
+                                 "configuration\r\nLine: 0\r\n")
+                      .arg(file));
+    }
+    // At the limit the file is read and parsed; its line is quoted without decoding the rest.
+    fileOfSize(qint64(64) << 20);
+    try {
+        LoadOpcclient(file);
+        FAIL() << "loaded";
+    } catch (const EXMLParseError &error) {
+        EXPECT_TRUE(error.Message().startsWith(QStringLiteral("Document is empty")))
+            << error.what();
     }
 }
 

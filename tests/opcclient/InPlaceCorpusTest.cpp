@@ -10,7 +10,7 @@ namespace {
 const char16_t *const Corpus =
     u"{DECL}{NL}"
     u"<!DOCTYPE opcclient [{NL}"
-    u"  <!ENTITY site \"Главный\">{NL}"
+    u"  <!ATTLIST server site CDATA \"Главный\">{NL}"
     u"]>{NL}"
     u"<!-- конфигурация -->{NL}"
     u"<?editor keep?>{NL}"
@@ -25,7 +25,7 @@ const char16_t *const Corpus =
     u"\t\t</server>{NL}"
     u"\t\t<!-- резерв -->{NL}"
     u"\t\t<server host=\"S&#51;\" "
-    u"catid=\"&site;-&amp;\"><authInfo>&#x41;&lt;</authInfo></server>{NL}"
+    u"catid=\"site-&amp;\"><authInfo>&#x41;&lt;</authInfo></server>{NL}"
     u"\t\t<server catid=\"\"/>{NL}"
     u"\t\t<server host=\"S5\" enabled=\"1\">{NL}"
     u"\t\t\t<extra/>{NL}"
@@ -119,7 +119,7 @@ TEST_F(OpcclientInPlaceCorpusTest, EditsChangeOnlyTheirSpansInEveryEncoding)
         replace(QStringLiteral("\t\t<server host=\"S5\" enabled=\"1\">{NL}\t\t\t<extra/>{NL}"
                                "\t\t</server>{NL}"),
                 {});
-        replace(QStringLiteral("\t\t<server host=\"S&#51;\" catid=\"&site;-&amp;\"><authInfo>&#x41;"
+        replace(QStringLiteral("\t\t<server host=\"S&#51;\" catid=\"site-&amp;\"><authInfo>&#x41;"
                                "&lt;</authInfo></server>{NL}"),
                 {});
         replace(QStringLiteral("\t\t\tenabled = '0'>"),

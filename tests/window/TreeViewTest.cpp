@@ -1,10 +1,12 @@
 #include "WindowFixture.h"
 
+#include <QDrag>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -25,24 +27,35 @@ protected:
 
     QWidget *Viewport() const { return Form->DeviceTreeView->viewport(); }
 
-    // A drag of the selected node from the tree over `point`, as Qt delivers it; whether the
-    // tree accepts it there. With `drop` the button is then released there.
-    bool Drag(QPoint point, bool drop)
+    // A drag of the selected node, started in `source` (the tree by default), over `point`, as
+    // Qt delivers it; whether the tree accepts it there. With `drop` the button is then released
+    // there. The events go out while a real drag runs, so that they name its source.
+    bool Drag(QPoint point, bool drop, QObject *source = nullptr)
     {
-        std::unique_ptr<QMimeData> data(Form->DeviceTreeView->model()->mimeData(
+        auto *drag = new QDrag(source ? source : Form->DeviceTreeView);
+        drag->setMimeData(Form->DeviceTreeView->model()->mimeData(
             {Form->DeviceTreeView->selectionModel()->currentIndex()}));
-        QDragEnterEvent enter(point, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(Viewport(), &enter);
-        QDragMoveEvent move(point, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(Viewport(), &move);
-        if (drop) {
-            QDropEvent dropEvent(point, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(Viewport(), &dropEvent);
-        } else {
-            QDragLeaveEvent leave;
-            QCoreApplication::sendEvent(Viewport(), &leave);
-        }
-        return move.isAccepted();
+        const QMimeData *data = drag->mimeData();
+        bool accepted = false;
+        QTimer::singleShot(0, Viewport(), [&] {
+            QDragEnterEvent enter(point, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(Viewport(), &enter);
+            QDragMoveEvent move(point, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(Viewport(), &move);
+            accepted = move.isAccepted();
+            if (drop) {
+                QDropEvent dropEvent(point, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(Viewport(), &dropEvent);
+            } else {
+                QDragLeaveEvent leave;
+                QCoreApplication::sendEvent(Viewport(), &leave);
+            }
+            // Esc ends the drag's own event loop.
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(Viewport(), &escape);
+        });
+        drag->exec(Qt::MoveAction);
+        return accepted;
     }
     bool DragOver(QPoint point) { return Drag(point, false); }
     void Drop(QPoint point) { Drag(point, true); }
@@ -149,6 +162,34 @@ TEST_F(TreeViewTest, DropWhereNotAcceptedDoesNothing)
     EXPECT_EQ(d1->Parent(), s1);
     EXPECT_EQ(Form->State().Map.Text(), before);
     EXPECT_FALSE(Form->State().MapChanged);
+}
+
+TEST_F(TreeViewTest, DragsFromAnotherWidgetAreRefused)
+{
+    // Another window's tree: its drag carries the same kind of data.
+    QWidget other;
+    const QString before = Form->State().Map.Text();
+    Select(d1);
+    EXPECT_FALSE(Drag(PointOf(s2), false, &other));
+    Drag(PointOf(s2), true, &other);
+    EXPECT_TRUE(Dialogs.Boxes.empty());
+    EXPECT_EQ(d1->Parent(), s1);
+    EXPECT_EQ(Form->State().Map.Text(), before);
+    EXPECT_FALSE(Form->State().MapChanged);
+    EXPECT_TRUE(DragOver(PointOf(s2))) << "the tree's own drag is still accepted there";
+}
+
+TEST_F(TreeViewTest, MiddleAndRightButtonsLeaveTheSelection)
+{
+    Select(d1);
+    for (Qt::MouseButton button : {Qt::MiddleButton, Qt::RightButton}) {
+        SCOPED_TRACE(int(button));
+        Dialogs.Inputs.push_back(std::nullopt); // the right button asks for a new name
+        QTest::mouseClick(Viewport(), button, Qt::NoModifier, PointOf(d3));
+        QTest::mouseDClick(Viewport(), button, Qt::NoModifier, PointOf(d3));
+        EXPECT_EQ(Form->DeviceTreeView->Selected(), d1);
+        EXPECT_EQ(Form->DeviceTreeView->currentIndex(), IndexOf(d1));
+    }
 }
 
 } // namespace

@@ -275,6 +275,31 @@ INSTANTIATE_TEST_SUITE_P(
 
 using LoadTest = WorkflowTest;
 
+// Only the servers of the DA node are registered in opcclient.conf, wherever that node sorts.
+TEST_F(LoadTest, ReconciliationLooksAtTheServersOfDaWhereverItSorts)
+{
+    const QString ae =
+        QStringLiteral("<Item><Tag>AE.[S1") + Id + QStringLiteral("].D1.V</Tag></Item>");
+    WriteMap({ae, ElementTag(QStringLiteral("S1"), QStringLiteral("D2.V")),
+              ElementTag(QStringLiteral("S2"), QStringLiteral("D3.V"))});
+    WriteConfig({QStringLiteral("host=\"S1\""), QStringLiteral("host=\"S2\""),
+                 QStringLiteral("host=\"S3\"")});
+    Load({TMsgResult::OK});
+    ASSERT_EQ(State.Tree.FirstNode()->Text(), QStringLiteral("AE"));
+    EXPECT_EQ(Window.Boxes, std::vector{QuestionBox(QStringLiteral("S3"))});
+    EXPECT_EQ(Window.Log, QStringList{QStringLiteral("1. Удален OPC-сервер: S3")});
+    EXPECT_EQ(Hosts(State), (QStringList{QStringLiteral("S1"), QStringLiteral("S2")}));
+
+    // A map without DA tags names no registered server: nothing is offered.
+    WriteMap({ae});
+    Window.Boxes.clear();
+    Load();
+    EXPECT_TRUE(Window.Boxes.empty());
+    EXPECT_FALSE(State.ConfigChanged);
+    EXPECT_EQ(Hosts(State),
+              (QStringList{QStringLiteral("S1"), QStringLiteral("S2"), QStringLiteral("S3")}));
+}
+
 TEST_F(LoadTest, DeletedServersAreGoneFromTheSavedConfigurationAndTheMapIsUntouched)
 {
     const QStringList map = {ElementTag(QStringLiteral("S10"), QStringLiteral("Пульт1.State"))};

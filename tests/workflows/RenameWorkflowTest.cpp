@@ -209,31 +209,71 @@ QString Unstorable(const QString &character)
            QStringLiteral(" нельзя сохранить в кодировке файла карты");
 }
 
+// Characters that would change the map's structure: line breaks and other control characters,
+// the delimiters of the tag forms and of device paths, spaces at either end.
+QString Control(const char *codePoint)
+{
+    return QStringLiteral("Недопустимый символ. Имя не может содержать перевод строки, табуляцию "
+                          "и другие управляющие символы (%1)")
+        .arg(QString::fromLatin1(codePoint));
+}
+QString Delimiter(const char *character)
+{
+    return QStringLiteral("Недопустимый символ. Имя не может содержать символ ") +
+           QString::fromLatin1(character);
+}
+QString OuterSpace(const char *codePoint)
+{
+    return QStringLiteral("Недопустимый символ. Имя не может начинаться или заканчиваться пробелом "
+                          "(%1)")
+        .arg(QString::fromLatin1(codePoint));
+}
+
 const QStringList S1 = {QStringLiteral("[S1{...}]")};
 const QStringList D1 = {QStringLiteral("[S1{...}]"), QStringLiteral("D1")};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RenameRefusalTest,
-    ::testing::Values(TRefusalCase{"Cancel", D1, std::nullopt, {}},
-                      TRefusalCase{"Unchanged", D1, QStringLiteral("D1"), {}},
-                      TRefusalCase{"ServerUnchanged", S1, QStringLiteral("S1"), {}},
-                      TRefusalCase{"Sibling", D1, QStringLiteral("D10"), Repeat},
-                      // A.B becomes A_B and meets the node itself.
-                      TRefusalCase{"DotsMeetTheNodeItself",
-                                   {QStringLiteral("[S1{...}]"), QStringLiteral("A_B")},
-                                   QStringLiteral("A.B"),
-                                   Repeat},
-                      TRefusalCase{"EmptyDevice", D1, QString(), Empty},
-                      TRefusalCase{"EmptyServer", S1, QString(), Empty},
-                      TRefusalCase{"Bracket", D1, QStringLiteral("D[1]"), Brackets},
-                      TRefusalCase{"BraceInServer", S1, QStringLiteral("S1{x"), Brackets},
-                      TRefusalCase{"ClosingBrace", D1, QStringLiteral("D}"), Brackets},
-                      TRefusalCase{"NotInTheMapsCodePage", D1, QStringLiteral("Пульт设备"),
-                                   Unstorable(QStringLiteral("设"))},
-                      TRefusalCase{"OutsideTheBasicPlane", S1, QStringLiteral("S\U0001F600"),
-                                   Unstorable(QStringLiteral("\U0001F600"))},
-                      TRefusalCase{"LatinAccent", D1, QStringLiteral("Café"),
-                                   Unstorable(QStringLiteral("é"))}),
+    ::testing::Values(
+        TRefusalCase{"Cancel", D1, std::nullopt, {}},
+        TRefusalCase{"Unchanged", D1, QStringLiteral("D1"), {}},
+        TRefusalCase{"ServerUnchanged", S1, QStringLiteral("S1"), {}},
+        TRefusalCase{"Sibling", D1, QStringLiteral("D10"), Repeat},
+        // A.B becomes A_B and meets the node itself.
+        TRefusalCase{"DotsMeetTheNodeItself",
+                     {QStringLiteral("[S1{...}]"), QStringLiteral("A_B")},
+                     QStringLiteral("A.B"),
+                     Repeat},
+        TRefusalCase{"EmptyDevice", D1, QString(), Empty},
+        TRefusalCase{"EmptyServer", S1, QString(), Empty},
+        TRefusalCase{"Bracket", D1, QStringLiteral("D[1]"), Brackets},
+        TRefusalCase{"BraceInServer", S1, QStringLiteral("S1{x"), Brackets},
+        TRefusalCase{"ClosingBrace", D1, QStringLiteral("D}"), Brackets},
+        TRefusalCase{"NotInTheMapsCodePage", D1, QStringLiteral("Пульт设备"),
+                     Unstorable(QStringLiteral("设"))},
+        TRefusalCase{"OutsideTheBasicPlane", S1, QStringLiteral("S\U0001F600"),
+                     Unstorable(QStringLiteral("\U0001F600"))},
+        TRefusalCase{"LatinAccent", D1, QStringLiteral("Café"), Unstorable(QStringLiteral("é"))},
+        TRefusalCase{"PastedCellEndsInLineFeed", D1, QStringLiteral("D2\n"), Control("U+000A")},
+        TRefusalCase{"LineBreakInServer", S1, QStringLiteral("S\r\n3"), Control("U+000D")},
+        TRefusalCase{"PastedTab", D1, QStringLiteral("D\t2"), Control("U+0009")},
+        TRefusalCase{"Nul", D1, QStringLiteral("D2") + QChar(0), Control("U+0000")},
+        TRefusalCase{"Escape", S1, QStringLiteral("S\x1B"), Control("U+001B")},
+        TRefusalCase{"Delete", D1, QStringLiteral("D\x7F"), Control("U+007F")},
+        TRefusalCase{"Pipe", D1, QStringLiteral("D|2"), Delimiter("|")},
+        // Line2's only tag would read D1.System.State, whose path ends at D1.
+        TRefusalCase{"ReservedSystem",
+                     {QStringLiteral("[S1{...}]"), QStringLiteral("D1"), QStringLiteral("Line2")},
+                     QStringLiteral("System"),
+                     QStringLiteral("Недопустимое имя. Имя System зарезервировано для системных "
+                                    "значений")},
+        TRefusalCase{"ElementEndInServer", S1, QStringLiteral("x</Tag>y"), Delimiter("<")},
+        TRefusalCase{"GreaterThan", D1, QStringLiteral("D>2"), Delimiter(">")},
+        TRefusalCase{"Tilde", D1, QStringLiteral("a~b"), Delimiter("~")},
+        TRefusalCase{"TildeInServer", S1, QStringLiteral("S~3"), Delimiter("~")},
+        TRefusalCase{"LeadingSpace", D1, QStringLiteral(" D2"), OuterSpace("U+0020")},
+        TRefusalCase{"TrailingSpaceInServer", S1, QStringLiteral("S3 "), OuterSpace("U+0020")},
+        TRefusalCase{"TrailingNoBreakSpace", D1, QStringLiteral("D2\u00A0"), OuterSpace("U+00A0")}),
     [](const auto &info) { return std::string(info.param.Name); });
 
 using RenameEdgeTest = PlantTest;
@@ -290,6 +330,60 @@ TEST_F(RenameEdgeTest, AUtf8MapTakesAnyCharacter)
     Close(TMsgResult::OK, {Moment()});
     EXPECT_EQ(ReadBytes(MapFile()),
               bom + QStringLiteral("|Tag|:|DA.[S1%1].设备.State|\r\n").arg(Id).toUtf8());
+}
+
+// A node the map names only in a form the rename does not look for: under another class
+// identifier (a device) or another protocol (a server).
+TEST_F(RenameEdgeTest, ARenameThatMatchesNoLineIsReportedAndChangesNothing)
+{
+    const QStringList map = {
+        QStringLiteral("<Item><Tag>AE.[S5") + Id + QStringLiteral("].D1.State</Tag></Item>"),
+        QStringLiteral("<Item><Tag>DA.[S1") + OtherId + QStringLiteral("].D7.State</Tag></Item>")};
+    WriteMap(map);
+    Load({TMsgResult::Cancel}); // S10 and S2 are not on this map
+    const QByteArray config = ReadBytes(ConfigFile());
+    struct Case {
+        QStringList node; // from the first top-level node, AE
+        bool underDa;
+        QString input;
+        QString message;
+    } cases[] = {
+        {{QStringLiteral("[S5{...}]")},
+         false,
+         QStringLiteral("S9"),
+         QStringLiteral("На карте нет ссылок на DA.[S5{...}]. Имя не изменено")},
+        {{QStringLiteral("[S1{...}]"), QStringLiteral("D7")},
+         true,
+         QStringLiteral("D8"),
+         QStringLiteral("На карте нет ссылок на DA.[S1{...}].D7. Имя не изменено")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.input.toStdString());
+        TDeviceNode *node = State.Tree.TopLevel(c.underDa ? 1 : 0);
+        for (const QString &text : c.node)
+            node = FindChildNode(State.Tree, node, text);
+        ASSERT_NE(node, nullptr);
+        const QString text = node->Text();
+        Window.Boxes.clear();
+        Window.Inputs = {c.input};
+        Window.Answers = {TMsgResult::OK};
+        RunRename(State, Window, node);
+        Window.ExpectScriptUsed();
+        EXPECT_EQ(Window.Boxes,
+                  std::vector<TMessageBox>({{TMsgKind::Application, c.message, TMsgIcon::Warning,
+                                             TMsgButtons::OK, TMsgResult::OK}}));
+        EXPECT_EQ(node->Text(), text);
+        EXPECT_TRUE(Window.Log.isEmpty());
+        EXPECT_EQ(State.ChangeCounter, 1);
+        EXPECT_FALSE(State.MapChanged);
+        EXPECT_FALSE(State.ConfigChanged);
+        EXPECT_EQ(State.Map.Text(), map.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    }
+    Window.Boxes.clear();
+    RunClose(State, Window);
+    EXPECT_TRUE(Window.Boxes.empty()) << "nothing to save";
+    EXPECT_EQ(ReadBytes(MapFile()), Cp1251(map));
+    EXPECT_EQ(ReadBytes(ConfigFile()), config);
 }
 
 } // namespace

@@ -1,0 +1,95 @@
+// The map loader on bytes in each encoding, then the tag scan and the tree build: lines never
+// hold a line break, every scanned path is found in the tree, the tree's counts and rows agree,
+// and a map read in a Unicode encoding saves and reads back to the same lines.
+
+#include "FuzzSupport.h"
+#include "model/DevicePaths.h"
+#include "model/DeviceTree.h"
+#include "model/Errors.h"
+#include "model/MapDocument.h"
+
+#include <QCollator>
+#include <vector>
+
+namespace {
+
+QStringList Lines(const TMapDocument &map)
+{
+    QStringList lines;
+    for (int i = 0; i < map.Count(); ++i)
+        lines.append(map.Line(i).toString());
+    return lines;
+}
+
+// Nodes counted by an explicit walk, each child's row checked against its position.
+int CheckedCount(const TDeviceTree &tree)
+{
+    int count = 0;
+    std::vector<const TDeviceNode *> pending;
+    for (int row = 0; row < tree.TopLevelCount(); ++row) {
+        FUZZ_CHECK(tree.TopLevel(row)->Row() == row);
+        FUZZ_CHECK(tree.TopLevel(row)->Parent() == nullptr);
+        pending.push_back(tree.TopLevel(row));
+    }
+    while (!pending.empty()) {
+        const TDeviceNode *node = pending.back();
+        pending.pop_back();
+        ++count;
+        for (int row = 0; row < node->ChildCount(); ++row) {
+            FUZZ_CHECK(node->Child(row)->Row() == row);
+            FUZZ_CHECK(node->Child(row)->Parent() == node);
+            pending.push_back(node->Child(row));
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    // The first byte picks the byte-order mark put in front of the rest.
+    static const QByteArray marks[] = {"", "\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"};
+    const int form = data[0] % 4;
+    const QString path =
+        WriteScratch(QStringLiteral("map.conf"), marks[form] + Bytes(data + 1, size - 1));
+
+    TMapDocument map;
+    map.SetEncoding(TMapEncoding::Ansi, "windows-1251");
+    try {
+        map.LoadFromFile(path);
+    } catch (const EMaptagsError &) {
+        return 0;
+    }
+    for (int i = 0; i < map.Count(); ++i)
+        FUZZ_CHECK(!map.Line(i).contains(u'\r') && !map.Line(i).contains(u'\n'));
+
+    static const QCollator collator = DevicePathCollator();
+    const QStringList paths = CollectDevicePaths(map, collator);
+    TDeviceTree tree;
+    BuildDeviceTree(tree, paths);
+    for (const QString &devicePath : paths) {
+        FUZZ_CHECK(!devicePath.isEmpty());
+        QStringList elements = devicePath.split(u'~');
+        if (elements.back().isEmpty())
+            elements.removeLast();
+        TDeviceNode *node = nullptr;
+        for (const QString &element : std::as_const(elements)) {
+            node = FindChildNode(tree, node, element);
+            FUZZ_CHECK(node != nullptr);
+        }
+    }
+    FUZZ_CHECK(CheckedCount(tree) == tree.Count());
+
+    if (map.Encoding() != TMapEncoding::Ansi) {
+        const QString saved = ScratchPath(QStringLiteral("saved.conf"));
+        map.SaveToFile(saved);
+        TMapDocument reread;
+        reread.LoadFromFile(saved);
+        FUZZ_CHECK(reread.Encoding() == map.Encoding());
+        FUZZ_CHECK(Lines(reread) == Lines(map));
+    }
+    return 0;
+}
