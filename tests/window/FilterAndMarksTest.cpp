@@ -6,7 +6,6 @@
 
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QTest>
 
 namespace {
@@ -61,36 +60,19 @@ TEST_F(FilterTest, CtrlFTypesAFilterThatShowsMatchesWithAncestorsAndEscClearsIt)
     EXPECT_EQ(Shown().size(), 7); // DA, S1, D1, Line1, D2, S2, D3
 }
 
-TEST_F(FilterTest, F2AndDragsWorkOnAFilteredTree)
+TEST_F(FilterTest, F2RenamesOnAFilteredTree)
 {
-    Form->FilterBox->setText(QStringLiteral("D"));
     TDeviceNode *d1 = Node({QStringLiteral("[S1{...}]"), QStringLiteral("D1")});
-    TDeviceNode *s2 = Node({QStringLiteral("[S2{...}]")});
     Form->FilterBox->setText(QStringLiteral("1"));
-    // "1" shows S1, D1 and Line1, but not S2: F2 renames D1 there, to a name "S" shows.
+    // "1" shows S1, D1 and Line1, but not S2.
+    EXPECT_FALSE(IndexOf(Node({QStringLiteral("[S2{...}]")})).isValid());
     Select(d1);
-    Dialogs.Inputs.push_back(QStringLiteral("Sever1"));
+    Dialogs.Inputs.push_back(QStringLiteral("Pult1"));
     QTest::keyClick(Form->DeviceTreeView, Qt::Key_F2);
-    EXPECT_EQ(d1->Text(), QStringLiteral("Sever1"));
-    EXPECT_TRUE(Shown().contains(QStringLiteral("    Sever1")));
-
-    // A drag of the selected device onto S2, once the filter shows S2.
-    Form->FilterBox->setText(QStringLiteral("S"));
-    Form->DeviceTreeView->doItemsLayout(); // where the rows now stand
-    Select(d1);
-    std::unique_ptr<QMimeData> data(Form->DeviceTreeView->model()->mimeData(
-        {Form->DeviceTreeView->selectionModel()->currentIndex()}));
-    const QPoint onS2 = PointOf(s2);
-    QDragEnterEvent enter(onS2, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(Form->DeviceTreeView->viewport(), &enter);
-    QDragMoveEvent move(onS2, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(Form->DeviceTreeView->viewport(), &move);
-    ASSERT_TRUE(move.isAccepted());
-    QDropEvent drop(onS2, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(Form->DeviceTreeView->viewport(), &drop);
-    EXPECT_EQ(d1->Parent(), s2);
-    EXPECT_TRUE(Form->ChangeLog->toPlainText().endsWith(
-        QStringLiteral("2. DA.[S1{...}].Sever1 --> DA.[S2{...}].Sever1")));
+    EXPECT_EQ(d1->Text(), QStringLiteral("Pult1"));
+    EXPECT_TRUE(Shown().contains(QStringLiteral("    Pult1")));
+    EXPECT_EQ(Form->ChangeLog->toPlainText(),
+              QStringLiteral("1. DA.[S1{...}].D1. --> DA.[S1{...}].Pult1."));
 }
 
 TEST_F(FilterTest, UnregisteredServersAreMarked)

@@ -192,4 +192,20 @@ TEST_F(TreeViewTest, MiddleAndRightButtonsLeaveTheSelection)
     }
 }
 
+TEST_F(TreeViewTest, DragOnAFilteredTreeMovesTheDevice)
+{
+    // "S" shows both servers and D1 renamed to a name holding an s, not D3.
+    Select(d1);
+    Dialogs.Inputs.push_back(QStringLiteral("Sever1"));
+    Form->RenameSelected();
+    Form->FilterBox->setText(QStringLiteral("s"));
+    Form->DeviceTreeView->doItemsLayout();
+    EXPECT_FALSE(IndexOf(d3).isValid());
+    Select(d1);
+    Drop(PointOf(s2));
+    EXPECT_EQ(d1->Parent(), s2);
+    EXPECT_TRUE(Form->ChangeLog->toPlainText().endsWith(
+        QStringLiteral("2. DA.[S1{...}].Sever1 --> DA.[S2{...}].Sever1")));
+}
+
 } // namespace
