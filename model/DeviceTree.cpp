@@ -175,6 +175,68 @@ void TDeviceTree::MoveTo(TDeviceNode *node, TDeviceNode *newParent)
         FObserver->AfterMove();
 }
 
+void TDeviceTree::MoveTo(TDeviceNode *node, TDeviceNode *newParent, int row)
+{
+    for (TDeviceNode *p = newParent; p; p = p->Parent())
+        if (p == node)
+            return;
+    TDeviceNode *owner = node->FParent;
+    TDeviceNode *destination = ParentOrRoot(newParent);
+    const int sourceRow = node->Row();
+    const int lastRow = destination->ChildCount() - (owner == destination ? 1 : 0);
+    row = std::clamp(row, 0, lastRow);
+    if (owner == destination && row == sourceRow)
+        return;
+    // Qt counts the destination among the rows before the move.
+    const int qtRow = owner == destination && row > sourceRow ? row + 1 : row;
+    if (Announcing())
+        FObserver->BeforeMove(PublicParent(node), sourceRow, newParent, qtRow);
+    PutChild(destination, row, TakeChild(owner, sourceRow));
+    if (Announcing())
+        FObserver->AfterMove();
+}
+
+std::unique_ptr<TDeviceNode> TDeviceTree::Take(TDeviceNode *node)
+{
+    TDeviceNode *owner = node->FParent;
+    const int row = node->Row();
+    if (Announcing())
+        FObserver->BeforeRemove(PublicParent(node), row);
+    FCount -= SubtreeSize(*node);
+    std::unique_ptr<TDeviceNode> taken = TakeChild(owner, row);
+    taken->FParent = nullptr;
+    if (Announcing())
+        FObserver->AfterRemove();
+    return taken;
+}
+
+void TDeviceTree::Insert(TDeviceNode *parent, int row, std::unique_ptr<TDeviceNode> node)
+{
+    TDeviceNode *owner = ParentOrRoot(parent);
+    row = std::clamp(row, 0, owner->ChildCount());
+    if (Announcing())
+        FObserver->BeforeInsert(parent, row);
+    FCount += SubtreeSize(*node);
+    PutChild(owner, row, std::move(node));
+    if (Announcing())
+        FObserver->AfterInsert();
+}
+
+void TDeviceTree::PutChild(TDeviceNode *owner, int row, std::unique_ptr<TDeviceNode> node)
+{
+    TDeviceNode *put = node.get();
+    put->FParent = owner;
+    auto &children = owner->FChildren;
+    children.insert(children.begin() + row, std::move(node));
+    for (size_t i = size_t(row); i < children.size(); ++i)
+        children[i]->FRow = int(i);
+    // Appended, the index takes the child in; put before others, it is built again when needed.
+    if (size_t(row) + 1 == children.size())
+        owner->IndexAddedChild(put);
+    else
+        owner->DropIndex();
+}
+
 std::unique_ptr<TDeviceNode> TDeviceTree::TakeChild(TDeviceNode *owner, int row)
 {
     auto &children = owner->FChildren;

@@ -101,6 +101,13 @@ public:
     void Delete(TDeviceNode *node);
     // Makes the node, with its subtree, the last child of newParent.
     void MoveTo(TDeviceNode *node, TDeviceNode *newParent);
+    // Makes the node, with its subtree, child `row` of newParent (the row it has after the move).
+    void MoveTo(TDeviceNode *node, TDeviceNode *newParent, int row);
+    // Takes the node, with its subtree, out of the tree and hands it over: an undo keeps it to
+    // put it back with Insert, so that every pointer to its nodes stays good.
+    std::unique_ptr<TDeviceNode> Take(TDeviceNode *node);
+    // Puts a taken node back as child `row` of parent (the top level for nullptr).
+    void Insert(TDeviceNode *parent, int row, std::unique_ptr<TDeviceNode> node);
     void SetText(TDeviceNode *node, const QString &text);
     void Clear();
 
@@ -115,6 +122,8 @@ private:
     TDeviceNode *ParentOrRoot(TDeviceNode *parent) const;
     // Takes the child at row out of owner, renumbering the siblings after it.
     std::unique_ptr<TDeviceNode> TakeChild(TDeviceNode *owner, int row);
+    // Puts node in as child `row` of owner, renumbering the siblings after it.
+    void PutChild(TDeviceNode *owner, int row, std::unique_ptr<TDeviceNode> node);
     TDeviceNode *PublicParent(TDeviceNode *node) const;
     // Per-change notifications go out only outside a batch.
     bool Announcing() const;

@@ -457,12 +457,35 @@ QStringView TMapDocument::Line(int index) const
     return QStringView(FBuffer).sliced(start, end - start);
 }
 
+namespace {
+
+bool HoldsLineBreak(const QString &text)
+{
+    return text.contains(u'\r') || text.contains(u'\n');
+}
+
+} // namespace
+
+std::vector<qsizetype> TMapDocument::Occurrences(const QString &pattern) const
+{
+    const QStringMatcher matcher(pattern);
+    std::vector<qsizetype> found;
+    for (qsizetype at = matcher.indexIn(FBuffer, 0); at >= 0;
+         at = matcher.indexIn(FBuffer, at + pattern.size()))
+        found.push_back(at);
+    return found;
+}
+
+bool TMapDocument::Contains(const QString &text) const
+{
+    return QStringMatcher(text).indexIn(FBuffer, 0) >= 0;
+}
+
 qsizetype TMapDocument::ReplaceAll(const QString &oldPattern, const QString &newPattern)
 {
     if (oldPattern.isEmpty())
         return 0;
-    auto holdsBreak = [](const QString &s) { return s.contains(u'\r') || s.contains(u'\n'); };
-    if (holdsBreak(oldPattern) || holdsBreak(newPattern)) {
+    if (HoldsLineBreak(oldPattern) || HoldsLineBreak(newPattern)) {
         const QString text = Text();
         qsizetype count = 0;
         for (qsizetype at = text.indexOf(oldPattern); at >= 0;
@@ -474,17 +497,66 @@ qsizetype TMapDocument::ReplaceAll(const QString &oldPattern, const QString &new
     }
 
     // Neither pattern holds a line break, so no occurrence spans two lines and the lines stay
-    // the same lines: replace inside the joined buffer and move each line start by the growth
-    // of the occurrences before it.
-    const QStringMatcher matcher(oldPattern);
-    std::vector<qsizetype> found;
-    for (qsizetype at = matcher.indexIn(FBuffer, 0); at >= 0;
-         at = matcher.indexIn(FBuffer, at + oldPattern.size()))
-        found.push_back(at);
-    if (found.empty() || oldPattern == newPattern)
-        return qsizetype(found.size());
+    // the same lines: replace inside the joined buffer.
+    const std::vector<qsizetype> found = Occurrences(oldPattern);
+    if (!found.empty() && oldPattern != newPattern)
+        ReplaceRuns(found, oldPattern.size(), newPattern);
+    return qsizetype(found.size());
+}
 
-    const qsizetype oldSize = oldPattern.size(), newSize = newPattern.size();
+TMapReplacement TMapDocument::ReplaceAllRecorded(const QString &oldPattern,
+                                                 const QString &newPattern)
+{
+    TMapReplacement record{oldPattern, newPattern, {}, 0, std::nullopt};
+    if (oldPattern.isEmpty())
+        return record;
+    if (HoldsLineBreak(oldPattern) || HoldsLineBreak(newPattern)) {
+        QString before = Text();
+        const qsizetype count = ReplaceAll(oldPattern, newPattern);
+        if (count > 0)
+            record.TextBefore = std::move(before);
+        record.Positions.resize(size_t(count));
+        record.ChangedLines = count > 0 ? Count() : 0;
+        return record;
+    }
+    const std::vector<qsizetype> found = Occurrences(oldPattern);
+    // Lines with an occurrence, counted on the starts before the edit.
+    int lastLine = -1;
+    for (const qsizetype at : found) {
+        const int line =
+            int(std::upper_bound(FStarts.begin(), FStarts.end(), at) - FStarts.begin()) - 1;
+        if (line != lastLine)
+            ++record.ChangedLines;
+        lastLine = line;
+    }
+    if (oldPattern == newPattern) {
+        record.Positions = found;
+        return record;
+    }
+    ReplaceRuns(found, oldPattern.size(), newPattern);
+    const qsizetype growth = newPattern.size() - oldPattern.size();
+    record.Positions.reserve(found.size());
+    for (size_t i = 0; i < found.size(); ++i)
+        record.Positions.push_back(found[i] + qsizetype(i) * growth);
+    return record;
+}
+
+void TMapDocument::Revert(const TMapReplacement &replacement)
+{
+    if (replacement.TextBefore) {
+        SetText(*replacement.TextBefore);
+        return;
+    }
+    if (replacement.Positions.empty() || replacement.OldPattern == replacement.NewPattern)
+        return;
+    ReplaceRuns(replacement.Positions, replacement.NewPattern.size(), replacement.OldPattern);
+}
+
+void TMapDocument::ReplaceRuns(const std::vector<qsizetype> &found, qsizetype matchedSize,
+                               const QString &replacement)
+{
+    const QString &newPattern = replacement;
+    const qsizetype oldSize = matchedSize, newSize = newPattern.size();
     const qsizetype growth = newSize - oldSize;
     const qsizetype size = FBuffer.size();
     const qsizetype resultSize = size + growth * qsizetype(found.size());
@@ -541,7 +613,6 @@ qsizetype TMapDocument::ReplaceAll(const QString &oldPattern, const QString &new
             shift += growth;
         start += shift;
     }
-    return qsizetype(found.size());
 }
 
 TMapEncoding TMapDocument::Encoding() const

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
+#include <optional>
 #include <vector>
 
 // The encodings a map file is read in and written back in.
@@ -14,6 +15,17 @@ enum class TMapEncoding {
     Utf8,    // EF BB BF
     Utf16LE, // FF FE
     Utf16BE  // FE FF
+};
+
+// What one ReplaceAll changed, enough to take it back exactly: the two patterns and where each
+// new pattern stands after the edit. A few numbers per occurrence, never a copy of the map.
+struct TMapReplacement {
+    QString OldPattern;
+    QString NewPattern;
+    std::vector<qsizetype> Positions; // offsets in the lines joined by line feeds
+    int ChangedLines = 0;             // lines holding at least one occurrence
+    // Set when a pattern holds a line break: the edit is taken back from the whole text.
+    std::optional<QString> TextBefore;
 };
 
 // The lines of map.conf and the encoding they were read in. No line holds CR or LF.
@@ -52,6 +64,12 @@ public:
     // the whole text when neither pattern holds a line break. Returns the number of occurrences
     // replaced (0 when the old pattern is empty or does not occur).
     qsizetype ReplaceAll(const QString &oldPattern, const QString &newPattern);
+    // Whether some line holds the text (which holds no line break).
+    bool Contains(const QString &text) const;
+    // The same, recording what it changed for Revert.
+    TMapReplacement ReplaceAllRecorded(const QString &oldPattern, const QString &newPattern);
+    // Takes back a replacement: valid while the document is as that replacement left it.
+    void Revert(const TMapReplacement &replacement);
 
     TMapEncoding Encoding() const;
     // The code page used for TMapEncoding::Ansi, as a codec name ("windows-1251").
@@ -65,6 +83,13 @@ public:
     bool CanEncode(const QString &text) const;
 
 private:
+    // Replaces the matchedSize units at each offset (ascending, not overlapping) by replacement,
+    // moving the line starts along.
+    void ReplaceRuns(const std::vector<qsizetype> &found, qsizetype matchedSize,
+                     const QString &replacement);
+    // Where a ReplaceAll without line breaks finds the old pattern.
+    std::vector<qsizetype> Occurrences(const QString &pattern) const;
+
     // The lines joined by '\n' (no line holds CR or LF), and where each line starts.
     QString FBuffer;
     std::vector<qsizetype> FStarts;

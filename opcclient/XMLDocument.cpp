@@ -6,6 +6,8 @@
 #include "files/FileError.h"
 #include "files/FileReplacement.h"
 
+#include <algorithm>
+
 namespace {
 
 TXMLSourceMap mapOrRefuse(xmlDocPtr doc, const TXMLSourceText &text)
@@ -37,6 +39,13 @@ void TXMLDocument::Unlink(xmlNodePtr node)
 {
     xmlUnlinkNode(node);
     FUnlinked.push_back(node);
+}
+
+void TXMLDocument::Relink(xmlNodePtr node)
+{
+    const auto found = std::find(FUnlinked.begin(), FUnlinked.end(), node);
+    if (found != FUnlinked.end())
+        FUnlinked.erase(found);
 }
 
 QByteArray TXMLDocument::SaveToBytes()

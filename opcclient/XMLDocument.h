@@ -31,6 +31,8 @@ public:
     // Takes node out of the tree. Its memory stays with the document until the document goes, so
     // a binding still held on a removed element never points at freed memory.
     void Unlink(xmlNodePtr node);
+    // Gives an unlinked node back to the tree's ownership; the caller links it again.
+    void Relink(xmlNodePtr node);
 
 private:
     struct TFreeDoc {

@@ -91,6 +91,45 @@ void TXMLOpc_da_server_listType::Clear()
         Delete(index);
 }
 
+namespace {
+
+// Where a deleted server stood: its list and the node before it (none for the first child).
+class TRemovedServer : public IXMLRemovedItem {
+public:
+    xmlNodePtr Node = nullptr;
+    xmlNodePtr Parent = nullptr;
+    xmlNodePtr Previous = nullptr;
+};
+
+} // namespace
+
+std::shared_ptr<IXMLRemovedItem> TXMLOpc_da_server_listType::DeleteRestorable(int Index)
+{
+    auto removed = std::make_shared<TRemovedServer>();
+    removed->Node = ItemAt(Index);
+    removed->Parent = Node();
+    removed->Previous = removed->Node->prev;
+    Unlink(Index);
+    return removed;
+}
+
+void TXMLOpc_da_server_listType::Restore(const std::shared_ptr<IXMLRemovedItem> &Removed)
+{
+    const auto *removed = dynamic_cast<const TRemovedServer *>(Removed.get());
+    if (!removed || removed->Parent != Node())
+        throw EXMLNodeError(QStringLiteral("The server cannot be put back into this list"));
+    Document()->Relink(removed->Node);
+    // An element never merges with a neighbouring text node, so the neighbours stay as they were.
+    if (removed->Previous)
+        xmlAddNextSibling(removed->Previous, removed->Node);
+    else if (Node()->children)
+        xmlAddPrevSibling(Node()->children, removed->Node);
+    else
+        xmlAddChild(Node(), removed->Node);
+    FItemsVersion = 0;
+    NoteListChange();
+}
+
 void TXMLOpc_da_server_listType::Delete(int Index)
 {
     ItemAt(Index); // throws for an index outside the list

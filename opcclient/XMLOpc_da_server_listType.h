@@ -15,6 +15,8 @@ public:
     void Clear() override;
     void Delete(int Index) override;
     int Remove(const std::shared_ptr<IXMLNode> &Node) override;
+    std::shared_ptr<IXMLRemovedItem> DeleteRestorable(int Index) override;
+    void Restore(const std::shared_ptr<IXMLRemovedItem> &Removed) override;
 
     std::shared_ptr<IXMLServerType> GetServer(int Index) override;
     std::shared_ptr<IXMLServerType> Add() override;

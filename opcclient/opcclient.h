@@ -38,6 +38,12 @@ public:
     virtual std::shared_ptr<IXMLDocument> OwnerDocument() const = 0;
 };
 
+// An item taken out of a collection and kept, so that it can be put back where it stood.
+class IXMLRemovedItem {
+public:
+    virtual ~IXMLRemovedItem() = default;
+};
+
 class IXMLNodeCollection : public IXMLNode {
 public:
     virtual int Count() = 0;
@@ -45,6 +51,11 @@ public:
     virtual void Clear() = 0;
     virtual void Delete(int Index) = 0;
     virtual int Remove(const std::shared_ptr<IXMLNode> &Node) = 0;
+    // Delete that can be taken back: Restore puts the item back between the same neighbours, so
+    // that the document saves as if it had never been deleted. Restores must come in the reverse
+    // order of the deletes, with the document otherwise as the delete left it (an undo stack).
+    virtual std::shared_ptr<IXMLRemovedItem> DeleteRestorable(int Index) = 0;
+    virtual void Restore(const std::shared_ptr<IXMLRemovedItem> &Removed) = 0;
 };
 
 class IXMLServerType;

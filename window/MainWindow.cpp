@@ -6,11 +6,13 @@
 #include "support/ProcessCheck.h"
 #include "window/DeviceTreeModel.h"
 #include "window/DeviceTreeView.h"
+#include "window/EditCommand.h"
 #include "window/FilenameEdit.h"
 #include "workflows/PathRules.h"
 #include "workflows/ServerInventory.h"
 #include "workflows/Workflows.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeySequence>
@@ -20,6 +22,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QToolButton>
 
 namespace {
 
@@ -70,6 +73,8 @@ void TMainWindow::CreateControls()
         this);
     DeviceTreeLabel = new QLabel(QStringLiteral("Устройства на карте..."), this);
     FilterBox = new QLineEdit(this);
+    UndoButton = new QToolButton(this);
+    RedoButton = new QToolButton(this);
     StatusLine = new QLabel(this);
 
     const std::pair<QWidget *, const char *> names[] = {
@@ -78,7 +83,8 @@ void TMainWindow::CreateControls()
         {ChangeLogLabel, "ChangeLogLabel"},   {ChangeLog, "ChangeLog"},
         {RenameHintLabel, "RenameHintLabel"}, {MoveHintLabel, "MoveHintLabel"},
         {DeviceTreeLabel, "DeviceTreeLabel"}, {FilterBox, "FilterBox"},
-        {StatusLine, "StatusLine"},
+        {StatusLine, "StatusLine"},           {UndoButton, "UndoButton"},
+        {RedoButton, "RedoButton"},
     };
     for (const auto &[control, name] : names)
         control->setObjectName(QString::fromLatin1(name));
@@ -93,6 +99,8 @@ void TMainWindow::CreateControls()
     FAnchors.Add(ChangeLogLabel, QRect(8, 454, 206, 16), LeftBottom, true);
     FAnchors.Add(ChangeLog, QRect(8, 478, 803, 89), LeftRightBottom);
     FAnchors.Add(FilterBox, QRect(160, 38, 300, 24), LeftTop);
+    FAnchors.Add(UndoButton, QRect(468, 37, 80, 24), LeftTop);
+    FAnchors.Add(RedoButton, QRect(552, 37, 80, 24), LeftTop);
     FAnchors.Add(StatusLine, QRect(8, 572, 803, 18), LeftRightBottom);
 
     MapPathBox->setText(QStringLiteral("..\\settings\\map.conf"));
@@ -115,6 +123,24 @@ void TMainWindow::CreateControls()
     auto *clearFilter = new QShortcut(QKeySequence(Qt::Key_Escape), FilterBox);
     clearFilter->setContext(Qt::WidgetShortcut);
     connect(clearFilter, &QShortcut::activated, FilterBox, &QLineEdit::clear);
+
+    // Undo and redo: the keys anywhere in the window, the buttons for the mouse.
+    QAction *undo = FUndoStack.createUndoAction(this);
+    undo->setShortcuts({QKeySequence::Undo});
+    QAction *redo = FUndoStack.createRedoAction(this);
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence::Redo,
+                        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    addActions({undo, redo});
+    UndoButton->setText(QStringLiteral("Отменить"));
+    RedoButton->setText(QStringLiteral("Повторить"));
+    UndoButton->setEnabled(false);
+    RedoButton->setEnabled(false);
+    connect(&FUndoStack, &QUndoStack::canUndoChanged, UndoButton, &QWidget::setEnabled);
+    connect(&FUndoStack, &QUndoStack::canRedoChanged, RedoButton, &QWidget::setEnabled);
+    connect(&FUndoStack, &QUndoStack::undoTextChanged, UndoButton, &QWidget::setToolTip);
+    connect(&FUndoStack, &QUndoStack::redoTextChanged, RedoButton, &QWidget::setToolTip);
+    connect(UndoButton, &QToolButton::clicked, undo, &QAction::trigger);
+    connect(RedoButton, &QToolButton::clicked, redo, &QAction::trigger);
 
     ChangeLog->setReadOnly(true);
     ChangeLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -147,6 +173,15 @@ bool TMainWindow::Guard(const std::function<void()> &handler)
     });
     ShowEditingState();
     return completed;
+}
+
+void TMainWindow::Keep(std::unique_ptr<TEdit> edit)
+{
+    if (!edit)
+        return;
+    FUndoStack.push(new TEditCommand(
+        std::move(edit), [this](TEdit &e) { Guard([&] { RunUndo(FState, *this, e); }); },
+        [this](TEdit &e) { Guard([&] { RunRedo(FState, *this, e); }); }));
 }
 
 void TMainWindow::ShowEditingState()
@@ -211,17 +246,17 @@ void TMainWindow::Load()
 {
     // The tree announces its whole build as one reset, so the view repaints once when the build
     // ends, and shows the new tree while the load's questions are open.
-    Guard([this] { RunLoad(FState, *this); });
+    Guard([this] { Keep(RunLoad(FState, *this)); });
 }
 
 void TMainWindow::RenameSelected()
 {
-    Guard([this] { RunRename(FState, *this, DeviceTreeView->Selected()); });
+    Guard([this] { Keep(RunRename(FState, *this, DeviceTreeView->Selected())); });
 }
 
 void TMainWindow::MoveSelectedOnto(TDeviceNode *server)
 {
-    Guard([&] { RunMove(FState, *this, DeviceTreeView->Selected(), server); });
+    Guard([&] { Keep(RunMove(FState, *this, DeviceTreeView->Selected(), server)); });
 }
 
 bool TMainWindow::ConfirmClose()
@@ -245,6 +280,8 @@ QString TMainWindow::MapPath()
 
 void TMainWindow::ClearLog()
 {
+    // A load starts the editing afresh: the edits before it cannot be taken back.
+    FUndoStack.clear();
     ChangeLog->clear();
     StatusLine->clear();
 }

@@ -7,14 +7,17 @@
 #include "workflows/WindowOps.h"
 
 #include <QEvent>
+#include <QUndoStack>
 #include <QWidget>
 #include <functional>
 
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QToolButton;
 class QPushButton;
 class TDeviceTreeView;
+class TEdit;
 class TFilenameEdit;
 
 // The event the window posts to itself once it is shown; it presses the load button.
@@ -38,9 +41,13 @@ public:
     QLabel *DeviceTreeLabel;
     QLineEdit *FilterBox; // "Поиск": shows the nodes whose text holds it
     QLabel *StatusLine;   // under the change log: what the last edit did
+    QToolButton *UndoButton;
+    QToolButton *RedoButton;
 
     TEditingState &State() { return FState; }
     TDeviceTreeModel *TreeModel() { return &FTreeModel; }
+    // The edits since the last load, for Ctrl+Z and Ctrl+Y (or Ctrl+Shift+Z).
+    QUndoStack *UndoStack() { return &FUndoStack; }
 
     // Replaces the Qt boxes and input query (the window does not take ownership); nullptr
     // brings the Qt ones back.
@@ -82,11 +89,15 @@ private:
     // and the warning marks of unregistered servers.
     bool Guard(const std::function<void()> &handler);
     void ShowEditingState();
+    // Puts an edit a workflow made on the undo stack.
+    void Keep(std::unique_ptr<TEdit> edit);
 
     // The tree model listens to the state's tree: it is declared after the state so that it
     // goes first.
     TEditingState FState;
     TDeviceTreeModel FTreeModel{FState.Tree};
+    // Its edits refer to the state: it goes before it.
+    QUndoStack FUndoStack;
     TAnchorLayout FAnchors;
     TQtDialogs FQtDialogs;
     IDialogs *FDialogs;

@@ -1,7 +1,9 @@
 #include "workflows/ChangeLog.h"
 
-void AppendChangeLogEntry(TEditingState &state, IWindowOps &window, const QString &entryText)
+QString AppendChangeLogEntry(TEditingState &state, IWindowOps &window, const QString &entryText)
 {
-    window.AppendLog(QString::number(state.ChangeCounter) + entryText);
+    const QString line = QString::number(state.ChangeCounter) + entryText;
+    window.AppendLog(line);
     ++state.ChangeCounter;
+    return line;
 }

@@ -1,6 +1,7 @@
 #include "model/DevicePaths.h"
 #include "workflows/ChangeLog.h"
 #include "workflows/PathRules.h"
+#include "workflows/ServerInventory.h"
 #include "workflows/Workflows.h"
 
 #include <QFileInfo>
@@ -15,40 +16,9 @@ bool FileExists(const QString &path)
     return QFileInfo(path).isFile();
 }
 
-QStringList RegisteredHosts(IXMLOpcclientType &config)
-{
-    QStringList hosts;
-    const auto servers = config.GetOpc_da_server_list();
-    for (int i = 0; i < servers->Count(); ++i)
-        hosts.append(servers->GetServer(i)->GetHost());
-    return hosts;
-}
-
-// The registered hosts that no server node under the protocol node names, in their order.
-QStringList UnconfiguredHosts(const QStringList &hosts, const TDeviceNode &protocolNode)
-{
-    QSet<QString> configured;
-    for (int i = 0; i < protocolNode.ChildCount(); ++i)
-        configured.insert(HostOfServerNode(protocolNode.Child(i)->Text()));
-    QStringList unconfigured;
-    for (const QString &host : hosts)
-        if (!configured.contains(host))
-            unconfigured.append(host);
-    return unconfigured;
-}
-
-// The top-level node of the OPC DA servers, wherever it sorts; none when the map has no DA tag.
-TDeviceNode *DaNode(const TDeviceTree &tree)
-{
-    for (int row = 0; row < tree.TopLevelCount(); ++row)
-        if (tree.TopLevel(row)->Text() == u"DA")
-            return tree.TopLevel(row);
-    return nullptr;
-}
-
 // Deletes every entry whose host is one of hosts in one pass over the list, then logs each
 // deletion, host by host in the order of hosts.
-void DeleteServers(TEditingState &state, IWindowOps &window, const QStringList &hosts)
+void DeleteServers(TEditingState &state, IWindowOps &window, TEdit &edit, const QStringList &hosts)
 {
     const auto servers = state.Configuration->GetOpc_da_server_list();
     const QSet<QString> doomed(hosts.begin(), hosts.end());
@@ -57,13 +27,16 @@ void DeleteServers(TEditingState &state, IWindowOps &window, const QStringList &
     for (int index = servers->Count() - 1; index >= 0; --index) {
         const QString host = servers->GetServer(index)->GetHost();
         if (doomed.contains(host)) {
-            servers->Delete(index);
+            edit.DeleteServer(servers, index);
             ++deleted[host];
         }
     }
     for (const QString &host : hosts)
-        for (int n = deleted.take(host); n > 0; --n)
-            AppendChangeLogEntry(state, window, QStringLiteral(". Удален OPC-сервер: ") + host);
+        for (int n = deleted.take(host); n > 0; --n) {
+            const QString entry = QStringLiteral(". Удален OPC-сервер: ") + host;
+            edit.LogEntries.append(entry);
+            edit.LoggedLines.append(AppendChangeLogEntry(state, window, entry));
+        }
 }
 
 TMsgResult ShowBox(IWindowOps &window, TMsgKind kind, const QString &text, TMsgIcon icon)
@@ -73,7 +46,7 @@ TMsgResult ShowBox(IWindowOps &window, TMsgKind kind, const QString &text, TMsgI
 
 } // namespace
 
-void RunLoad(TEditingState &state, IWindowOps &window)
+std::unique_ptr<TEdit> RunLoad(TEditingState &state, IWindowOps &window)
 {
     // The hourglass stays on until the load ends, message boxes included.
     const auto busy = window.ShowBusyCursor();
@@ -94,7 +67,7 @@ void RunLoad(TEditingState &state, IWindowOps &window)
         state.Tree.Clear();
         ShowBox(window, TMsgKind::TopMost,
                 QStringLiteral("Не найден файл:\r\n%1").arg(state.ConfigPath), TMsgIcon::Error);
-        return;
+        return nullptr;
     }
 
     state.Tree.Clear();
@@ -102,7 +75,7 @@ void RunLoad(TEditingState &state, IWindowOps &window)
     if (!FileExists(mapPath)) {
         ShowBox(window, TMsgKind::Application, QStringLiteral("Файл карты  не найден "),
                 TMsgIcon::Error);
-        return;
+        return nullptr;
     }
 
     // From here on the edits belong to this map file.
@@ -114,8 +87,6 @@ void RunLoad(TEditingState &state, IWindowOps &window)
     state.Configuration = LoadOpcclient(state.ConfigPath);
     state.LoadedConfigPath = QFileInfo(state.ConfigPath).absoluteFilePath();
 
-    const QStringList hosts = RegisteredHosts(*state.Configuration);
-
     // The tree holds each distinct device path once, in the collated order of the scan.
     {
         const QStringList devicePaths = CollectDevicePaths(state.Map);
@@ -126,7 +97,7 @@ void RunLoad(TEditingState &state, IWindowOps &window)
     if (state.Tree.Count() == 0) {
         ShowBox(window, TMsgKind::Application,
                 QStringLiteral("На карте нет настроенных примитивов"), TMsgIcon::Information);
-        return;
+        return nullptr;
     }
 
     // The server nodes become visible.
@@ -135,12 +106,9 @@ void RunLoad(TEditingState &state, IWindowOps &window)
 
     // Servers the configuration registers but no tag of the map names under DA; only the
     // servers of DA are registered in opcclient.conf.
-    const TDeviceNode *daNode = DaNode(state.Tree);
-    if (!daNode)
-        return;
-    const QStringList unconfigured = UnconfiguredHosts(hosts, *daNode);
+    const QStringList unconfigured = UnusedServerHosts(state);
     if (unconfigured.isEmpty())
-        return;
+        return nullptr;
 
     // The letters ОРС of the question are Cyrillic.
     const QString question =
@@ -151,8 +119,11 @@ void RunLoad(TEditingState &state, IWindowOps &window)
     if (window.ShowMessage({TMsgKind::Application, question, TMsgIcon::Warning,
                             TMsgButtons::OKCancel, TMsgResult::OK,
                             TQuestion::RemoveUnusedServers}) != TMsgResult::OK)
-        return;
+        return nullptr;
 
-    state.ConfigChanged = true;
-    DeleteServers(state, window, unconfigured);
+    auto edit = std::make_unique<TEdit>(state);
+    DeleteServers(state, window, *edit, unconfigured);
+    edit->Finish(false, true);
+    ShowEditStatus(window, *edit);
+    return edit;
 }

@@ -1,5 +1,6 @@
 #include "model/OPCTagHelper.h"
 #include "workflows/ChangeLog.h"
+#include "workflows/PathRules.h"
 #include "workflows/Workflows.h"
 
 // A device onto a server other than its own: a drop on its own server would merge the device
@@ -10,11 +11,12 @@ bool AcceptsDeviceDrop(const TDeviceNode *selected, const TDeviceNode *target)
            selected->Parent() != target;
 }
 
-void RunMove(TEditingState &state, IWindowOps &window, TDeviceNode *selected, TDeviceNode *target)
+std::unique_ptr<TEdit> RunMove(TEditingState &state, IWindowOps &window, TDeviceNode *selected,
+                               TDeviceNode *target)
 {
     // The view accepts no other drop; a call from elsewhere changes nothing either.
     if (!AcceptsDeviceDrop(selected, target))
-        return;
+        return nullptr;
     TDeviceNode *device = selected;
 
     // The user confirms the move first.
@@ -25,7 +27,7 @@ void RunMove(TEditingState &state, IWindowOps &window, TDeviceNode *selected, TD
                  .arg(shownSource, target->Text()),
              TMsgIcon::Question, TMsgButtons::YesNo, TMsgResult::Yes, TQuestion::ConfirmMove}) !=
         TMsgResult::Yes)
-        return;
+        return nullptr;
 
     // A namesake on the target server means a merge, which needs its own consent.
     const bool merge = FindChildNode(state.Tree, target, device->Text()) != nullptr;
@@ -39,26 +41,35 @@ void RunMove(TEditingState &state, IWindowOps &window, TDeviceNode *selected, TD
                  .arg(target->Text(), device->Text()),
              TMsgIcon::Question, TMsgButtons::OKCancel, TMsgResult::OK, TQuestion::ConfirmMerge}) !=
             TMsgResult::OK)
-        return;
+        return nullptr;
 
     // The old and new references, with the class identifier the map uses.
     const QString oldPath = ExpandServerId(QStringLiteral("DA.") + shownSource);
     const QString newPath =
         ExpandServerId(QStringLiteral("DA.") + target->Text() + u'.' + device->Text());
 
-    state.MapChanged = true;
-
     // The trailing "." keeps D10 out of a move of D1.
-    state.Map.ReplaceAll(oldPath + u'.', newPath + u'.');
+    auto edit = std::make_unique<TEdit>(state);
+    edit->ReplaceInMap(oldPath + u'.', newPath + u'.');
+    edit->Finish(true, false);
 
     // No trailing "." in the log.
-    AppendChangeLogEntry(state, window,
-                         QStringLiteral(". ") + CollapseServerId(oldPath) +
-                             QStringLiteral(" --> ") + CollapseServerId(newPath));
+    const QString entry = QStringLiteral(". ") + CollapseServerId(oldPath) +
+                          QStringLiteral(" --> ") + CollapseServerId(newPath);
+    edit->LogEntries = {entry};
+    edit->LoggedLines = {AppendChangeLogEntry(state, window, entry)};
 
-    // On a merge the target's namesake stays as it is.
-    if (merge)
-        state.Tree.Delete(device);
+    // On a merge the device's children join the target's namesake, level by level, as the next
+    // load would show them.
+    TDeviceNode *oldServer = device->Parent();
+    if (TDeviceNode *namesake = FindChildNode(state.Tree, target, device->Text()))
+        edit->Tree().MergeInto(device, namesake);
     else
-        state.Tree.MoveTo(device, target);
+        edit->Tree().MoveTo(device, target);
+    // A server left without devices goes too, unless a tag names the server itself.
+    if (oldServer->ChildCount() == 0 &&
+        !state.Map.Contains(QStringLiteral("DA.[") + HostOfServerNode(oldServer->Text()) + u'{'))
+        edit->Tree().Delete(oldServer);
+    ShowEditStatus(window, *edit);
+    return edit;
 }

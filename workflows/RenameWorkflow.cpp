@@ -87,7 +87,8 @@ QString FullPath(const TDeviceNode &node, const QString &name)
 
 // The first server entry with the new host wins: the entry of the old host then merges into it.
 // Otherwise the old host's entry takes the new host.
-void RenameConfiguredHost(IXMLOpcclientType &config, const QString &oldHost, const QString &newHost)
+void RenameConfiguredHost(TEdit &edit, IXMLOpcclientType &config, const QString &oldHost,
+                          const QString &newHost)
 {
     const auto servers = config.GetOpc_da_server_list();
     bool newHostExists = false;
@@ -97,21 +98,29 @@ void RenameConfiguredHost(IXMLOpcclientType &config, const QString &oldHost, con
         const auto server = servers->GetServer(i);
         if (server->GetHost() == oldHost) {
             if (newHostExists)
-                servers->Delete(i);
+                edit.DeleteServer(servers, i);
             else
-                server->SetHost(newHost);
+                edit.SetHost(server, newHost);
             return;
         }
     }
 }
 
+// Another server node among the selected one's siblings that shows the new host.
+TDeviceNode *NamesakeServer(const TEditingState &state, const TDeviceNode &server,
+                            const QString &newNodeText)
+{
+    TDeviceNode *namesake = FindChildNode(state.Tree, server.Parent(), newNodeText);
+    return namesake != &server ? namesake : nullptr;
+}
+
 } // namespace
 
-void RunRename(TEditingState &state, IWindowOps &window, TDeviceNode *selected)
+std::unique_ptr<TEdit> RunRename(TEditingState &state, IWindowOps &window, TDeviceNode *selected)
 {
     // Only the selected node, and never the protocol node.
     if (!selected || selected->Level() == 0)
-        return;
+        return nullptr;
     const bool isServer = selected->Level() == 1;
 
     // A server is asked for by its host, a device or sub-device by its text.
@@ -121,7 +130,7 @@ void RunRename(TEditingState &state, IWindowOps &window, TDeviceNode *selected)
     const std::optional<QString> answer = window.InputQuery(
         QStringLiteral("Переименовать элемент"), oldValue + QStringLiteral(": "), oldValue);
     if (!answer || *answer == oldValue)
-        return;
+        return nullptr;
     QString newValue = *answer;
 
     // A dot would split a device name into two tag elements; a host keeps its dots.
@@ -133,7 +142,7 @@ void RunRename(TEditingState &state, IWindowOps &window, TDeviceNode *selected)
     // Names that would corrupt the map, then the sibling test.
     if (const QString refusal = Refusal(state.Map, newValue); !refusal.isEmpty()) {
         ShowError(window, refusal);
-        return;
+        return nullptr;
     }
     // The tag scan passes over a "System" element right before the value name, so a node of
     // that name would vanish from the tree on the next load.
@@ -141,47 +150,70 @@ void RunRename(TEditingState &state, IWindowOps &window, TDeviceNode *selected)
         ShowError(window,
                   QStringLiteral("Недопустимое имя. Имя System зарезервировано для системных "
                                  "значений"));
-        return;
+        return nullptr;
     }
     if (!isServer && FindChildNode(state.Tree, selected->Parent(), newValue)) {
         ShowError(window, QStringLiteral("Повтор. Введенное значение уже используется"));
-        return;
+        return nullptr;
+    }
+
+    // A server renamed to the host another server node shows merges into it, as the next load
+    // would show them: the user agrees first.
+    TDeviceNode *mergeTarget = nullptr;
+    if (isServer) {
+        mergeTarget = NamesakeServer(state, *selected, u'[' + newValue + QStringLiteral("{...}]"));
+        if (mergeTarget &&
+            window.ShowMessage(
+                {TMsgKind::TopMost,
+                 QStringLiteral("На карте уже есть OPC-сервер\r\n%1\r\n\r\nЕсли вы не хотите, "
+                                "чтобы после переименования OPC-серверы были объединены,"
+                                "\r\nнеобходимо выбрать другое имя.\r\n\r\nВыполнить "
+                                "переименование и склейку ?")
+                     .arg(mergeTarget->Text()),
+                 TMsgIcon::Question, TMsgButtons::OKCancel, TMsgResult::OK,
+                 TQuestion::ConfirmMerge}) != TMsgResult::OK)
+            return nullptr;
     }
 
     // Every reference to the node is replaced; a rename that finds none changes nothing at all.
+    auto edit = std::make_unique<TEdit>(state);
     if (isServer) {
         // Every reference to the server, whatever class identifier it carries.
-        if (state.Map.ReplaceAll(QStringLiteral("DA.[") + oldValue + u'{',
-                                 QStringLiteral("DA.[") + newValue + u'{') == 0) {
+        if (edit->ReplaceInMap(QStringLiteral("DA.[") + oldValue + u'{',
+                               QStringLiteral("DA.[") + newValue + u'{') == 0) {
             ShowNoReference(window, QStringLiteral("DA.") + selected->Text());
-            return;
+            return nullptr;
         }
 
         // The configuration counts as changed even when no entry has the old host.
-        state.ConfigChanged = true;
         if (state.Configuration)
-            RenameConfiguredHost(*state.Configuration, oldValue, newValue);
+            RenameConfiguredHost(*edit, *state.Configuration, oldValue, newValue);
 
         // The log shows the node texts, placeholder and all.
         oldValue = selected->Text();
         newValue = u'[' + newValue + QStringLiteral("{...}]");
-        state.Tree.SetText(selected, newValue);
+        if (mergeTarget)
+            edit->Tree().MergeInto(selected, mergeTarget);
+        else
+            edit->Tree().SetText(selected, newValue);
     } else {
         // Full paths ending in "." match whole elements only: D1 leaves D10 alone.
         const QString newName = newValue;
         const QString oldPath = FullPath(*selected, oldValue);
         oldValue = ExpandServerId(oldPath) + u'.';
         newValue = ExpandServerId(FullPath(*selected, newName)) + u'.';
-        if (state.Map.ReplaceAll(oldValue, newValue) == 0) {
+        if (edit->ReplaceInMap(oldValue, newValue) == 0) {
             ShowNoReference(window, oldPath);
-            return;
+            return nullptr;
         }
-        state.Tree.SetText(selected, newName);
+        edit->Tree().SetText(selected, newName);
     }
+    edit->Finish(true, isServer);
 
-    state.MapChanged = true;
-
-    AppendChangeLogEntry(state, window,
-                         QStringLiteral(". ") + CollapseServerId(oldValue) +
-                             QStringLiteral(" --> ") + CollapseServerId(newValue));
+    const QString entry = QStringLiteral(". ") + CollapseServerId(oldValue) +
+                          QStringLiteral(" --> ") + CollapseServerId(newValue);
+    edit->LogEntries = {entry};
+    edit->LoggedLines = {AppendChangeLogEntry(state, window, entry)};
+    ShowEditStatus(window, *edit);
+    return edit;
 }

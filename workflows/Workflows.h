@@ -4,6 +4,7 @@
 // works on the editing state and asks the user only through IWindowOps. Errors of the file and
 // XML layers are not caught here: they end the workflow and reach the window's error guard.
 
+#include "workflows/Edit.h"
 #include "workflows/EditingState.h"
 #include "workflows/WindowOps.h"
 
@@ -12,15 +13,16 @@
 
 // The load button "Прочитать": reads the map and opcclient.conf, builds the tree and offers to
 // delete the servers that the map does not name.
-void RunLoad(TEditingState &state, IWindowOps &window);
+std::unique_ptr<TEdit> RunLoad(TEditingState &state, IWindowOps &window);
 
 // Rename of the selected node (right button or F2). Does nothing for none or a top-level node.
-void RunRename(TEditingState &state, IWindowOps &window, TDeviceNode *selected);
+std::unique_ptr<TEdit> RunRename(TEditingState &state, IWindowOps &window, TDeviceNode *selected);
 
 // Whether a drag of `selected` may be dropped on `target` (a device onto another server).
 bool AcceptsDeviceDrop(const TDeviceNode *selected, const TDeviceNode *target);
 // The drop of device `selected` onto server `target`.
-void RunMove(TEditingState &state, IWindowOps &window, TDeviceNode *selected, TDeviceNode *target);
+std::unique_ptr<TEdit> RunMove(TEditingState &state, IWindowOps &window, TDeviceNode *selected,
+                               TDeviceNode *target);
 
 // Closing the window: asks whether to save, makes the backups and writes the changed files.
 // Returns false when the user declines to overwrite a file that changed on disk since the load,
@@ -28,3 +30,16 @@ void RunMove(TEditingState &state, IWindowOps &window, TDeviceNode *selected, TD
 bool RunClose(TEditingState &state, IWindowOps &window);
 // The same with the clock that names the backups (each copy reads it once).
 bool RunClose(TEditingState &state, IWindowOps &window, const std::function<QDateTime()> &clock);
+
+// The edits (renames, moves, merges, the removal of unused servers) come back from their
+// workflows for the undo stack; none when nothing changed.
+
+// Takes an edit back: the map, the configuration, the tree and the flags as before it; the log
+// gets a line "Отменено: " with each line of the edit.
+void RunUndo(TEditingState &state, IWindowOps &window, TEdit &edit);
+// Does a taken-back edit again; the log gets the edit's lines again.
+void RunRedo(TEditingState &state, IWindowOps &window, TEdit &edit);
+
+// What the status line says of an edit: how many lines of the map and entries of the
+// configuration it changed; a warning when no line of the map changed.
+void ShowEditStatus(IWindowOps &window, const TEdit &edit, const QString &prefix = {});

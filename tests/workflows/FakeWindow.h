@@ -108,6 +108,14 @@ public:
 
     void ExpandNode(TDeviceNode *node) override { Expanded.append(node->Text()); }
 
+    QString Status;
+    bool StatusWarning = false;
+    void ShowStatus(const QString &text, bool warning) override
+    {
+        Status = text;
+        StatusWarning = warning;
+    }
+
     // Every scripted answer was asked for.
     void ExpectScriptUsed() const
     {

@@ -92,15 +92,6 @@ INSTANTIATE_TEST_SUITE_P(
                     S1RenamedToS3,
                     ConfigWith({QStringLiteral("host=\"S3\" clsid=\"") + Id + u'"',
                                 QStringLiteral("host=\"S2\" clsid=\"") + Id + u'"'})},
-        // S2 is registered already: the entry of S1 goes, S2's entry serves both.
-        TRenameCase{"ServerToRegisteredHost",
-                    {QStringLiteral("[S1{...}]")},
-                    QStringLiteral("S2"),
-                    QStringLiteral("S1: "),
-                    QStringLiteral("[S2{...}]"),
-                    QStringLiteral("1. [S1{...}] --> [S2{...}]"),
-                    S1RenamedTo(QStringLiteral("S2")),
-                    ConfigWith({QStringLiteral("host=\"S2\" clsid=\"") + Id + u'"'})},
         // A host keeps its dots.
         TRenameCase{"ServerToDottedAddress",
                     {QStringLiteral("[S1{...}]")},
@@ -308,14 +299,32 @@ TEST_F(RenameEdgeTest, EachCompletedRenameTakesTheNextNumber)
                                                 QStringLiteral("].D2.Line1.State</Tag></Item>"));
 }
 
-TEST_F(RenameEdgeTest, AServerMayTakeAHostAnotherNodeShows)
+TEST_F(RenameEdgeTest, AServerTakingTheHostOfAnotherNodeMergesIntoItWhenTheUserAgrees)
 {
+    const TMessageBox question{
+        TMsgKind::TopMost,
+        QStringLiteral("На карте уже есть OPC-сервер\r\n[S2{...}]\r\n\r\nЕсли вы не хотите, "
+                       "чтобы после переименования OPC-серверы были объединены,\r\nнеобходимо "
+                       "выбрать другое имя.\r\n\r\nВыполнить переименование и склейку ?"),
+        TMsgIcon::Question, TMsgButtons::OKCancel, TMsgResult::OK};
+    const QString before = State.Map.Text();
     Window.Inputs = {QStringLiteral("S2")};
+    Window.Answers = {TMsgResult::Cancel};
+    EXPECT_EQ(RunRename(State, Window, Node({QStringLiteral("[S10{...}]")})), nullptr);
+    EXPECT_EQ(Window.Boxes, std::vector{question});
+    ExpectNothingChanged(before);
+
+    Window.Boxes.clear();
+    Window.Inputs = {QStringLiteral("S2")};
+    Window.Answers = {TMsgResult::OK};
     RunRename(State, Window, Node({QStringLiteral("[S10{...}]")}));
-    EXPECT_TRUE(Window.Boxes.empty());
+    EXPECT_EQ(Window.Boxes, std::vector{question});
+    EXPECT_EQ(Window.Log, QStringList{QStringLiteral("1. [S10{...}] --> [S2{...}]")});
+    // One node for S2, holding the devices of both, as the next load shows them.
     EXPECT_EQ(ChildTexts(State.Tree.FirstNode()),
-              (QStringList{QStringLiteral("[S1{...}]"), QStringLiteral("[S2{...}]"),
-                           QStringLiteral("[S2{...}]")}));
+              (QStringList{QStringLiteral("[S1{...}]"), QStringLiteral("[S2{...}]")}));
+    EXPECT_EQ(ChildTexts(Node({QStringLiteral("[S2{...}]")})),
+              (QStringList{QStringLiteral("Пульт1"), QStringLiteral("D1")}));
 }
 
 TEST_F(RenameEdgeTest, AUtf8MapTakesAnyCharacter)

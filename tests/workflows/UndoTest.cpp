@@ -1,0 +1,308 @@
+// Undo and redo of every kind of edit, the counts in the status line, and the tree that always
+// matches the map.
+#include "PlantFixture.h"
+
+#include "model/DevicePaths.h"
+
+#include <QRandomGenerator>
+#include <functional>
+
+namespace {
+
+// Everything an undo must restore, as comparable text.
+struct TSnapshot {
+    QString Map;
+    QByteArray Config;
+    QString Tree; // every node in order, indented by level
+    bool MapChanged = false;
+    bool ConfigChanged = false;
+    bool operator==(const TSnapshot &) const = default;
+};
+
+void PrintTo(const TSnapshot &snapshot, std::ostream *os)
+{
+    *os << "map:\n"
+        << snapshot.Map.toStdString() << "config:\n"
+        << snapshot.Config.toStdString() << "tree:\n"
+        << snapshot.Tree.toStdString() << "flags: " << snapshot.MapChanged << ' '
+        << snapshot.ConfigChanged;
+}
+
+QString TreeText(const TDeviceTree &tree)
+{
+    QString text;
+    std::vector<std::pair<const TDeviceNode *, int>> pending;
+    for (int row = tree.TopLevelCount() - 1; row >= 0; --row)
+        pending.emplace_back(tree.TopLevel(row), 0);
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        text += QString(depth, u' ') + node->Text() + u'\n';
+        for (int row = node->ChildCount() - 1; row >= 0; --row)
+            pending.emplace_back(node->Child(row), depth + 1);
+    }
+    return text;
+}
+
+// The tree as a sorted set of paths: what a fresh load shows, whatever the order of siblings.
+QStringList TreePaths(const TDeviceTree &tree)
+{
+    QStringList paths;
+    std::vector<std::pair<const TDeviceNode *, QString>> pending;
+    for (int row = 0; row < tree.TopLevelCount(); ++row)
+        pending.emplace_back(tree.TopLevel(row), QString());
+    while (!pending.empty()) {
+        const auto [node, prefix] = pending.back();
+        pending.pop_back();
+        const QString path = prefix + u'/' + node->Text();
+        paths.append(path);
+        for (int row = 0; row < node->ChildCount(); ++row)
+            pending.emplace_back(node->Child(row), path);
+    }
+    paths.sort();
+    return paths;
+}
+
+// The tree a fresh load of the map's text would build.
+QStringList FreshTreePaths(const TMapDocument &map)
+{
+    TMapDocument copy;
+    copy.SetText(map.Text());
+    TDeviceTree tree;
+    BuildDeviceTree(tree, CollectDevicePaths(copy));
+    return TreePaths(tree);
+}
+
+class UndoTest : public PlantTest {
+public:
+    // For the table of edits below.
+    using WorkflowTest::Node;
+    using WorkflowTest::State;
+    using WorkflowTest::Window;
+
+protected:
+    TSnapshot Snap() const
+    {
+        return {State.Map.Text(), State.Configuration->OwnerDocument()->SaveToBytes(),
+                TreeText(State.Tree), State.MapChanged, State.ConfigChanged};
+    }
+
+    // Undo, redo and undo again, each time with the state exactly as it was.
+    void ExpectUndoable(TEdit &edit, const TSnapshot &before)
+    {
+        const TSnapshot after = Snap();
+        ASSERT_FALSE(after == before);
+        RunUndo(State, Window, edit);
+        EXPECT_EQ(Snap(), before);
+        RunRedo(State, Window, edit);
+        EXPECT_EQ(Snap(), after);
+        RunUndo(State, Window, edit);
+        EXPECT_EQ(Snap(), before);
+    }
+};
+
+TEST_F(UndoTest, EveryKindOfEditIsUndoneAndRedoneExactly)
+{
+    const struct {
+        const char *Name;
+        std::function<std::unique_ptr<TEdit>(UndoTest &)> Edit;
+    } edits[] = {
+        {"device rename",
+         [](UndoTest &t) {
+             t.Window.Inputs = {QStringLiteral("Пульт 1")};
+             return RunRename(t.State, t.Window, t.Node({"[S1{...}]", "D1"}));
+         }},
+        {"sub-device rename",
+         [](UndoTest &t) {
+             t.Window.Inputs = {QStringLiteral("Линия 2")};
+             return RunRename(t.State, t.Window, t.Node({"[S1{...}]", "D1", "Line2"}));
+         }},
+        {"server rename",
+         [](UndoTest &t) {
+             t.Window.Inputs = {QStringLiteral("S9")};
+             return RunRename(t.State, t.Window, t.Node({"[S1{...}]"}));
+         }},
+        {"server merge",
+         [](UndoTest &t) {
+             t.Window.Inputs = {QStringLiteral("S2")};
+             t.Window.Answers = {TMsgResult::OK};
+             return RunRename(t.State, t.Window, t.Node({"[S1{...}]"}));
+         }},
+        {"move",
+         [](UndoTest &t) {
+             t.Window.Answers = {TMsgResult::Yes};
+             return RunMove(t.State, t.Window, t.Node({"[S1{...}]", "D10"}), t.Node({"[S2{...}]"}));
+         }},
+        {"device merge",
+         [](UndoTest &t) {
+             t.Window.Answers = {TMsgResult::Yes, TMsgResult::OK};
+             return RunMove(t.State, t.Window, t.Node({"[S1{...}]", "D1"}), t.Node({"[S10{...}]"}));
+         }},
+    };
+    for (const auto &e : edits) {
+        SCOPED_TRACE(e.Name);
+        const TSnapshot before = Snap();
+        const std::unique_ptr<TEdit> edit = e.Edit(*this);
+        ASSERT_NE(edit, nullptr);
+        Window.ExpectScriptUsed();
+        ExpectUndoable(*edit, before);
+    }
+}
+
+TEST_F(UndoTest, TheLogNumbersTheUndoneAndTheRedoneLines)
+{
+    Window.Inputs = {QStringLiteral("D2")};
+    const auto edit = RunRename(State, Window, Node({"[S1{...}]", "D10"}));
+    ASSERT_NE(edit, nullptr);
+    RunUndo(State, Window, *edit);
+    RunRedo(State, Window, *edit);
+    RunUndo(State, Window, *edit);
+    EXPECT_EQ(Window.Log, (QStringList{
+                              "1. DA.[S1{...}].D10. --> DA.[S1{...}].D2.",
+                              "2. Отменено: 1. DA.[S1{...}].D10. --> DA.[S1{...}].D2.",
+                              "3. DA.[S1{...}].D10. --> DA.[S1{...}].D2.",
+                              "4. Отменено: 3. DA.[S1{...}].D10. --> DA.[S1{...}].D2.",
+                          }));
+}
+
+TEST_F(UndoTest, EverythingUndoneMeansNothingToSave)
+{
+    Window.Inputs = {QStringLiteral("S9")};
+    const auto rename = RunRename(State, Window, Node({"[S1{...}]"}));
+    Window.Answers = {TMsgResult::Yes};
+    const auto move = RunMove(State, Window, Node({"[S9{...}]", "D10"}), Node({"[S2{...}]"}));
+    ASSERT_TRUE(rename && move);
+    RunUndo(State, Window, *move);
+    RunUndo(State, Window, *rename);
+    EXPECT_FALSE(State.MapChanged);
+    EXPECT_FALSE(State.ConfigChanged);
+    Window.Boxes.clear();
+    EXPECT_TRUE(RunClose(State, Window));
+    EXPECT_TRUE(Window.Boxes.empty());
+    EXPECT_EQ(ReadBytes(MapFile()), Cp1251(PlantMap()));
+}
+
+TEST_F(UndoTest, TheRemovalOfUnusedServersAtTheLoadIsUndone)
+{
+    WriteBytes(ConfigFile(),
+               ConfigWith({QStringLiteral("host=\"S1\""), QStringLiteral("host=\"Old\""),
+                           QStringLiteral("host=\"S2\""), QStringLiteral("host=\"S10\"")}));
+    Window.Answers = {TMsgResult::OK};
+    const std::unique_ptr<TEdit> removal = RunLoad(State, Window);
+    ASSERT_NE(removal, nullptr);
+    EXPECT_EQ(Window.Log, QStringList{"1. Удален OPC-сервер: Old"});
+    EXPECT_EQ(Window.Status, QStringLiteral("Изменено записей opcclient.conf: 1"));
+    const QByteArray removed = State.Configuration->OwnerDocument()->SaveToBytes();
+    RunUndo(State, Window, *removal);
+    EXPECT_EQ(State.Configuration->OwnerDocument()->SaveToBytes(), ReadBytes(ConfigFile()));
+    EXPECT_FALSE(State.ConfigChanged);
+    RunRedo(State, Window, *removal);
+    EXPECT_EQ(State.Configuration->OwnerDocument()->SaveToBytes(), removed);
+    EXPECT_TRUE(State.ConfigChanged);
+}
+
+TEST_F(UndoTest, TheStatusLineCountsTheChangedLines)
+{
+    // Many lines: four name S1 with the class identifier the program writes.
+    Window.Inputs = {QStringLiteral("S9")};
+    RunRename(State, Window, Node({"[S1{...}]"}));
+    EXPECT_EQ(Window.Status, QStringLiteral("Изменено строк карты: 5, записей opcclient.conf: 1"));
+    EXPECT_FALSE(Window.StatusWarning);
+
+    // One line.
+    Window.Inputs = {QStringLiteral("D11")};
+    RunRename(State, Window, Node({"[S9{...}]", "D10"}));
+    EXPECT_EQ(Window.Status, QStringLiteral("Изменено строк карты: 1"));
+
+    // None: a device named only under another class identifier moves, and no line changes.
+    WriteMap({QStringLiteral("|Tag|:|DA.[S1") + OtherId + QStringLiteral("].D7.State|"),
+              QStringLiteral("|Tag|:|DA.[S2") + Id + QStringLiteral("].D3.State|")});
+    Load();
+    Window.Answers = {TMsgResult::Yes};
+    const auto move = RunMove(State, Window, Node({"[S1{...}]", "D7"}), Node({"[S2{...}]"}));
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(Window.Status, QStringLiteral("Внимание: ни одна строка карты не изменена"));
+    EXPECT_TRUE(Window.StatusWarning);
+}
+
+// Random renames, moves and merges on generated maps: after every step, and after an undo and a
+// redo, the tree is the tree a fresh load of the map builds; undoing everything gives the map back.
+TEST(TreeMatchesMapProperty, RandomEditSequences)
+{
+    const QString id = QStringLiteral("{6C1F4A97-3E05-4D9B-B2C3-91A7F0D5E26B}");
+    const QStringList hosts = {"S1", "S2", "S3", "S4"};
+    const QStringList devices = {"D1", "D2", "D3", "Пульт"};
+    const QStringList subs = {"L1", "L2", "L3"};
+    for (quint32 seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        QRandomGenerator random(seed);
+        const auto pick = [&](const QStringList &from) {
+            return from[int(random.bounded(quint32(from.size())))];
+        };
+        QStringList lines;
+        for (int i = 0; i < 40; ++i) {
+            QString tag = QStringLiteral("DA.[") + pick(hosts) + id + QStringLiteral("].") +
+                          pick(devices) + u'.';
+            if (random.bounded(2u) == 0)
+                tag += pick(subs) + u'.';
+            lines.append(QStringLiteral("<Tag>") + tag + QStringLiteral("State</Tag>"));
+        }
+        TEditingState state;
+        state.Map.SetText(lines.join(QStringLiteral("\r\n")));
+        BuildDeviceTree(state.Tree, CollectDevicePaths(state.Map));
+        const QString original = state.Map.Text();
+        TFakeWindow window;
+        std::vector<std::unique_ptr<TEdit>> done;
+
+        for (int step = 0; step < 30; ++step) {
+            std::vector<TDeviceNode *> servers, devicesShown, named;
+            for (TDeviceNode *server = state.Tree.FirstNode()->FirstChild(); server;
+                 server = server->NextSibling()) {
+                servers.push_back(server);
+                named.push_back(server);
+                for (TDeviceNode *device = server->FirstChild(); device;
+                     device = device->NextSibling()) {
+                    devicesShown.push_back(device);
+                    named.push_back(device);
+                    for (TDeviceNode *sub = device->FirstChild(); sub; sub = sub->NextSibling())
+                        named.push_back(sub);
+                }
+            }
+            const auto any = [&](const std::vector<TDeviceNode *> &nodes) {
+                return nodes[random.bounded(quint32(nodes.size()))];
+            };
+            window.Boxes.clear();
+            std::unique_ptr<TEdit> edit;
+            const quint32 kind = random.bounded(4u);
+            if (kind == 3 && !done.empty()) {
+                // An undo and a redo of the last edit: nothing may drift.
+                RunUndo(state, window, *done.back());
+                ASSERT_EQ(TreePaths(state.Tree), FreshTreePaths(state.Map)) << "step " << step;
+                RunRedo(state, window, *done.back());
+            } else if (kind == 2 && servers.size() > 1) {
+                window.Answers = {TMsgResult::Yes, TMsgResult::OK};
+                edit = RunMove(state, window, any(devicesShown), any(servers));
+            } else {
+                TDeviceNode *node = any(named);
+                const QStringList &pool = node->Level() == 1   ? hosts
+                                          : node->Level() == 2 ? devices
+                                                               : subs;
+                const QString suffix = random.bounded(3u) == 0 ? QStringLiteral("x") : QString();
+                window.Inputs = {pick(pool) + suffix};
+                window.Answers = {TMsgResult::OK};
+                edit = RunRename(state, window, node);
+            }
+            window.Inputs.clear();
+            window.Answers.clear();
+            if (edit)
+                done.push_back(std::move(edit));
+            ASSERT_EQ(TreePaths(state.Tree), FreshTreePaths(state.Map)) << "step " << step;
+        }
+        for (auto edit = done.rbegin(); edit != done.rend(); ++edit)
+            RunUndo(state, window, **edit);
+        EXPECT_EQ(state.Map.Text(), original);
+        EXPECT_EQ(TreePaths(state.Tree), FreshTreePaths(state.Map));
+    }
+}
+
+} // namespace

@@ -1,0 +1,78 @@
+#include "workflows/Edit.h"
+
+TEdit::TEdit(TEditingState &state)
+    : FState(state), FTree(state.Tree), FMapChangedBefore(state.MapChanged),
+      FConfigChangedBefore(state.ConfigChanged)
+{}
+
+qsizetype TEdit::ReplaceInMap(const QString &oldPattern, const QString &newPattern)
+{
+    TMapReplacement change = FState.Map.ReplaceAllRecorded(oldPattern, newPattern);
+    const qsizetype count = qsizetype(change.Positions.size());
+    if (count > 0)
+        FMapChanges.push_back(std::move(change));
+    return count;
+}
+
+void TEdit::SetHost(const std::shared_ptr<IXMLServerType> &server, const QString &host)
+{
+    FConfigSteps.push_back({server, server->GetHost(), host, nullptr, 0, nullptr});
+    server->SetHost(host);
+}
+
+void TEdit::DeleteServer(const std::shared_ptr<IXMLOpc_da_server_listType> &servers, int index)
+{
+    FConfigSteps.push_back({nullptr, {}, {}, servers, index, servers->DeleteRestorable(index)});
+}
+
+void TEdit::Finish(bool mapChanged, bool configChanged)
+{
+    FState.MapChanged = FState.MapChanged || mapChanged;
+    FState.ConfigChanged = FState.ConfigChanged || configChanged;
+    FMapChangedAfter = FState.MapChanged;
+    FConfigChangedAfter = FState.ConfigChanged;
+}
+
+int TEdit::ChangedMapLines() const
+{
+    int lines = 0;
+    for (const TMapReplacement &change : FMapChanges)
+        lines += change.ChangedLines;
+    return lines;
+}
+
+void TEdit::Undo()
+{
+    FTree.Undo();
+    for (auto step = FConfigSteps.rbegin(); step != FConfigSteps.rend(); ++step) {
+        if (step->Server)
+            step->Server->SetHost(step->OldHost);
+        else
+            step->Servers->Restore(step->Removed);
+    }
+    for (auto change = FMapChanges.rbegin(); change != FMapChanges.rend(); ++change)
+        FState.Map.Revert(*change);
+    // Taken back after a save, the edit leaves the files it touched unsaved.
+    FState.MapChanged = FSavedDone ? FState.MapChanged || ChangesTheMap() : FMapChangedBefore;
+    FState.ConfigChanged =
+        FSavedDone ? FState.ConfigChanged || ChangedConfigEntries() > 0 || FConfigChangedAfter
+                   : FConfigChangedBefore;
+}
+
+void TEdit::Redo()
+{
+    for (TMapReplacement &change : FMapChanges) {
+        TMapReplacement again = FState.Map.ReplaceAllRecorded(change.OldPattern, change.NewPattern);
+        change = std::move(again);
+    }
+    for (TConfigStep &step : FConfigSteps) {
+        if (step.Server)
+            step.Server->SetHost(step.NewHost);
+        else
+            step.Removed = step.Servers->DeleteRestorable(step.Index);
+    }
+    FTree.Redo();
+    FSavedDone = false;
+    FState.MapChanged = FState.MapChanged || FMapChangedAfter;
+    FState.ConfigChanged = FState.ConfigChanged || FConfigChangedAfter;
+}

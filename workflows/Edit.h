@@ -1,0 +1,63 @@
+#pragma once
+
+#include "model/MapDocument.h"
+#include "model/TreeChange.h"
+#include "opcclient/opcclient.h"
+#include "workflows/EditingState.h"
+
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+// One edit of a session (a rename, a move or merge, the removal of unused servers) as the undo
+// stack keeps it: what it changed in the map (where each new reference stands), in the
+// configuration (the host it replaced, the entry it took out) and in the tree (the journal of its
+// steps), and the change flags around it. Never a copy of the map. A workflow makes its changes
+// through the edit, then calls Finish.
+class TEdit {
+public:
+    explicit TEdit(TEditingState &state);
+    TEdit(const TEdit &) = delete;
+    TEdit &operator=(const TEdit &) = delete;
+
+    // Replaces every occurrence in the map; returns the number of occurrences.
+    qsizetype ReplaceInMap(const QString &oldPattern, const QString &newPattern);
+    void SetHost(const std::shared_ptr<IXMLServerType> &server, const QString &host);
+    void DeleteServer(const std::shared_ptr<IXMLOpc_da_server_listType> &servers, int index);
+    TTreeChange &Tree() { return FTree; }
+    // Raises the flags and notes them as they stand after the edit.
+    void Finish(bool mapChanged, bool configChanged);
+
+    // Lines of the map and entries of the configuration the edit changed.
+    int ChangedMapLines() const;
+    int ChangedConfigEntries() const { return int(FConfigSteps.size()); }
+    bool ChangesTheMap() const { return !FMapChanges.empty(); }
+
+    // The change-log entry texts of the edit (". A --> B"), and the numbered lines that last
+    // logged them (by the edit itself or by its last redo).
+    QStringList LogEntries;
+    QStringList LoggedLines;
+
+    // Back to the state before the edit, and forward to the state after it; they alternate.
+    void Undo();
+    void Redo();
+    // The files were saved with this edit done: taking it back now leaves them unsaved.
+    void MarkSaved() { FSavedDone = true; }
+
+private:
+    struct TConfigStep {
+        std::shared_ptr<IXMLServerType> Server; // a host change
+        QString OldHost, NewHost;
+        std::shared_ptr<IXMLOpc_da_server_listType> Servers; // an entry taken out
+        int Index = 0;
+        std::shared_ptr<IXMLRemovedItem> Removed;
+    };
+
+    TEditingState &FState;
+    std::vector<TMapReplacement> FMapChanges;
+    std::vector<TConfigStep> FConfigSteps;
+    TTreeChange FTree;
+    bool FMapChangedBefore, FConfigChangedBefore;
+    bool FMapChangedAfter = false, FConfigChangedAfter = false;
+    bool FSavedDone = false;
+};
