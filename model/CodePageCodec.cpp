@@ -33,12 +33,19 @@ std::unique_ptr<TSingleByteTables> BuildTables(const QByteArray &codePage)
         const char16_t c = decoded[b].unicode();
         if (QChar::isSurrogate(c))
             return nullptr;
-        tables->ToUnicode[b] = c;
         // Only exact round trips enter the reverse table: no best fit, no substitute byte.
         const QByteArray back = encoder.encode(QStringView(&decoded.constData()[b], 1));
-        if (c != 0xFFFD && back.size() == 1 && quint8(back[0]) == b &&
-            (tables->FromUnicode[c] == 0 && c != 0))
+        if (c == 0 || (c != 0xFFFD && back.size() == 1 && quint8(back[0]) == b &&
+                       tables->FromUnicode[c] == 0)) {
+            tables->ToUnicode[b] = c;
             tables->FromUnicode[c] = quint8(b);
+            continue;
+        }
+        // A byte the code page leaves undefined (or a second byte for one character) stands for
+        // itself as the lone surrogate U+DC00 + byte, so that a map is saved as it was read.
+        const char16_t escaped = char16_t(0xDC00 + b);
+        tables->ToUnicode[b] = escaped;
+        tables->FromUnicode[escaped] = quint8(b);
     }
     return tables;
 }

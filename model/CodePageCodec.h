@@ -10,7 +10,9 @@
 // Decoding and encoding in a Windows ANSI code page named as ICU names it ("windows-1251",
 // "Shift_JIS", ...). Single-byte code pages go through tables built once from ICU's converter;
 // multi-byte ones through ICU itself. Decoding never fails; characters the code page cannot
-// hold are encoded as "?" (ICU alone would write its substitute byte 0x1A, or a best fit).
+// hold are encoded as "?" (ICU alone would write its substitute byte 0x1A, or a best fit). A byte
+// that a single-byte code page leaves undefined is read as the lone surrogate U+DC00 + byte and
+// written back as that byte.
 
 struct TSingleByteTables;
 

@@ -343,10 +343,15 @@ TEST_F(MapRoundTrip, TrickyCharactersInEveryEncoding)
     for (int b = 0; b < 256; ++b)
         if (b != '\r' && b != '\n')
             everyByte.append(char(b));
-    cases.push_back({"windows-1251, every byte", everyByte + "\r\n" + everyByte + "\r\n"});
+    cases.push_back({"windows-1251", everyByte + "\r\n" + everyByte + "\r\n"});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ExpectSavedAsRead(c.bytes);
+    }
+    // Code pages that leave some bytes undefined.
+    for (const char *codePage : {"windows-1253", "windows-1255", "windows-1257", "KOI8-R"}) {
+        SCOPED_TRACE(codePage);
+        ExpectSavedAsRead(everyByte + "\r\n", codePage);
     }
 }
 
