@@ -15,11 +15,11 @@
 // Each measurement runs in a child process of its own, so that its peak memory is its own.
 
 #include "BenchSupport.h"
-#include "main/Workflows.h"
 #include "model/DevicePaths.h"
 #include "model/DeviceTree.h"
 #include "model/MapDocument.h"
 #include "opcclient/XMLErrors.h"
+#include "workflows/Workflows.h"
 
 #include <QFile>
 
@@ -51,7 +51,7 @@ public:
     {
         return std::nullopt;
     }
-    std::shared_ptr<void> ChangeToHourglass() override { return nullptr; }
+    std::shared_ptr<void> ShowBusyCursor() override { return nullptr; }
     void ExpandNode(TDeviceNode *) override {}
 
 private:
@@ -83,7 +83,7 @@ int RunChildMode(const std::string &mode, const std::string &path)
         TStopwatch watch;
         RunLoad(state, window);
         std::printf("%s", TimeLines("load", watch.Elapsed()).c_str());
-        std::printf("lines=%d\nnodes=%d\ndeleted=%d\n", state.slMap.Count(), state.Tree.Count(),
+        std::printf("lines=%d\nnodes=%d\ndeleted=%d\n", state.Map.Count(), state.Tree.Count(),
                     window.Logged);
         return 0;
     }

@@ -3,8 +3,8 @@
 // from an alphabet that holds every character a name may break the map with.
 
 #include "FuzzSupport.h"
-#include "main/Workflows.h"
 #include "model/OPCTagHelper.h"
+#include "workflows/Workflows.h"
 
 #include <QSet>
 #include <fuzzer/FuzzedDataProvider.h>
@@ -28,7 +28,7 @@ public:
     {
         return Names.isEmpty() ? std::nullopt : std::optional<QString>(Names.takeFirst());
     }
-    std::shared_ptr<void> ChangeToHourglass() override { return {}; }
+    std::shared_ptr<void> ShowBusyCursor() override { return {}; }
     void ExpandNode(TDeviceNode *) override {}
 };
 
@@ -171,8 +171,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     // Saved as the close saves them, then read back as a fresh load reads them.
-    state.slMap.SaveToFile(window.Map);
-    state.OPCCL->OwnerDocument()->SaveToFile(ScratchPath(QStringLiteral("opcclient.conf")));
+    state.Map.SaveToFile(window.Map);
+    state.Configuration->OwnerDocument()->SaveToFile(ScratchPath(QStringLiteral("opcclient.conf")));
     TEditingState reloaded;
     window.Names.clear();
     RunLoad(reloaded, window);
@@ -184,9 +184,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QStringList a(edited.begin(), edited.end()), b(reread.begin(), reread.end());
         a.sort();
         b.sort();
-        std::fprintf(stderr, "map:\n%s\nedited:\n%s\nreread:\n%s\n",
-                     qPrintable(state.slMap.Text()), qPrintable(a.join(u'\n')),
-                     qPrintable(b.join(u'\n')));
+        std::fprintf(stderr, "map:\n%s\nedited:\n%s\nreread:\n%s\n", qPrintable(state.Map.Text()),
+                     qPrintable(a.join(u'\n')), qPrintable(b.join(u'\n')));
     }
     if (merged)
         FUZZ_CHECK(edited.subtract(reread).isEmpty());
