@@ -189,7 +189,8 @@ TMeasure Measure(const std::string &mode, const std::string &path, int repeat)
         if (run.ExitCode != 0)
             throw std::runtime_error("child failed: " + mode + " " + path);
         result.Values = ReadKeyValues(run.Output);
-        best.Add(TimeValue(result.Values, "load"));
+        if (mode != "idle")
+            best.Add(TimeValue(result.Values, "load"));
         result.PeakKb = std::max(result.PeakKb, run.PeakKb);
     }
     result.Time = best.Time;
@@ -229,10 +230,12 @@ int main(int argc, char **argv)
                          const std::string &unitName, double reference, const std::string &file) {
         const double perUnit = m.Time.Wall / units;
         const double fileBytes = double(FileSize(file));
-        std::printf("%-44s %10.1f %8.0f %-3s %10.3f %8.2fx %9.1f %7.2fx\n", name.c_str(),
-                    m.Time.Wall * 1000, units, unitName.c_str(), perUnit * 1e6,
-                    reference > 0 ? perUnit / reference : 0.0, double(m.PeakKb) / 1024,
-                    double(m.PeakKb) * 1024 / fileBytes);
+        char ratio[32] = "-";
+        if (reference > 0)
+            std::snprintf(ratio, sizeof ratio, "%.2fx", perUnit / reference);
+        std::printf("%-44s %10.1f %8.6g %-3s %10.3f %9s %9.1f %7.2fx\n", name.c_str(),
+                    m.Time.Wall * 1000, units, unitName.c_str(), perUnit * 1e6, ratio,
+                    double(m.PeakKb) / 1024, double(m.PeakKb) * 1024 / fileBytes);
     };
     row("ordinary map: load (file, scan, tree)", ordinary, ordinaryLines, "ln", perLine,
         ordinaryMap);

@@ -4,6 +4,7 @@
 #include <QMutex>
 #include <QStringEncoder>
 #include <array>
+#include <vector>
 
 struct TSingleByteTables {
     std::array<char16_t, 256> ToUnicode{};
@@ -11,9 +12,23 @@ struct TSingleByteTables {
     std::array<quint8, 65536> FromUnicode{};
 };
 
+// Every sequence of one or two bytes that decodes to one character of the basic plane and
+// encodes back to the same bytes.
+struct TDoubleByteTables {
+    std::array<char16_t, 256> Single{};       // 0: no character of its own (byte 0 is U+0000)
+    std::array<bool, 256> Lead{};             // starts two-byte characters
+    std::vector<char16_t> Pair;               // lead << 8 | trail; 0: none
+    std::array<quint16, 65536> FromUnicode{}; // a byte, or lead << 8 | trail; 0: none
+};
+
 namespace {
 
 constexpr char Unmappable = '?';
+
+char16_t Escaped(quint8 byte)
+{
+    return char16_t(0xDC00 + byte);
+}
 
 // Tables of the code page, or nullptr when it is not a single-byte code page that ICU knows.
 std::unique_ptr<TSingleByteTables> BuildTables(const QByteArray &codePage)
@@ -33,14 +48,72 @@ std::unique_ptr<TSingleByteTables> BuildTables(const QByteArray &codePage)
         const char16_t c = decoded[b].unicode();
         if (QChar::isSurrogate(c))
             return nullptr;
-        tables->ToUnicode[b] = c;
         // Only exact round trips enter the reverse table: no best fit, no substitute byte.
         const QByteArray back = encoder.encode(QStringView(&decoded.constData()[b], 1));
-        if (c != 0xFFFD && back.size() == 1 && quint8(back[0]) == b &&
-            (tables->FromUnicode[c] == 0 && c != 0))
+        if (c == 0 || (c != 0xFFFD && back.size() == 1 && quint8(back[0]) == b &&
+                       tables->FromUnicode[c] == 0)) {
+            tables->ToUnicode[b] = c;
             tables->FromUnicode[c] = quint8(b);
+            continue;
+        }
+        // A byte the code page leaves undefined (or a second byte for one character) stands for
+        // itself as the lone surrogate U+DC00 + byte, so that a map is saved as it was read.
+        const char16_t escaped = char16_t(0xDC00 + b);
+        tables->ToUnicode[b] = escaped;
+        tables->FromUnicode[escaped] = quint8(b);
     }
     return tables;
+}
+
+// Tables of a code page whose characters take one or two bytes, or nullptr when ICU does not
+// know it.
+std::unique_ptr<TDoubleByteTables> BuildDoubleByteTables(const QByteArray &codePage)
+{
+    QStringDecoder decoder(codePage.constData(), QStringConverter::Flag::Stateless);
+    QStringEncoder encoder(codePage.constData(), QStringConverter::Flag::Stateless);
+    if (!decoder.isValid() || !encoder.isValid())
+        return nullptr;
+    // The one character the bytes stand for, when they give it back; 0 otherwise.
+    const auto character = [&](const QByteArray &bytes) -> char16_t {
+        const QString text = decoder.decode(bytes);
+        if (text.size() != 1 || text[0].isSurrogate() || text[0] == QChar(0xFFFD))
+            return 0;
+        return QByteArray(encoder.encode(text)) == bytes ? text[0].unicode() : 0;
+    };
+    auto tables = std::make_unique<TDoubleByteTables>();
+    tables->Pair.assign(65536, 0);
+    for (int lead = 0; lead < 256; ++lead) {
+        const char16_t single = lead == 0 ? 0 : character(QByteArray(1, char(lead)));
+        if (single != 0 || lead == 0) {
+            tables->Single[size_t(lead)] = single;
+            if (tables->FromUnicode[single] == 0)
+                tables->FromUnicode[single] = quint16(lead);
+            continue;
+        }
+        for (int trail = 1; trail < 256; ++trail) {
+            const quint16 bytes = quint16(lead << 8 | trail);
+            const char16_t c = character(QByteArray(1, char(lead)) + char(trail));
+            if (c == 0 || tables->FromUnicode[c] != 0)
+                continue;
+            tables->Lead[size_t(lead)] = true;
+            tables->Pair[bytes] = c;
+            tables->FromUnicode[c] = bytes;
+        }
+    }
+    for (int byte = 0x80; byte < 256; ++byte)
+        tables->FromUnicode[Escaped(quint8(byte))] = quint16(byte);
+    return tables;
+}
+
+const TDoubleByteTables *DoubleByteTables(const QByteArray &codePage)
+{
+    static QMutex mutex;
+    static QHash<QByteArray, std::shared_ptr<const TDoubleByteTables>> cache;
+    QMutexLocker lock(&mutex);
+    auto it = cache.find(codePage);
+    if (it == cache.end())
+        it = cache.insert(codePage, BuildDoubleByteTables(codePage));
+    return it->get();
 }
 
 const TSingleByteTables *SingleByteTables(const QByteArray &codePage)
@@ -59,26 +132,62 @@ const TSingleByteTables *SingleByteTables(const QByteArray &codePage)
 TCodePageDecoder::TCodePageDecoder(const QByteArray &codePage) : FTables(SingleByteTables(codePage))
 {
     if (!FTables)
+        FDoubleTables = DoubleByteTables(codePage);
+    if (!FTables && !FDoubleTables)
         FDecoder = QStringDecoder(codePage.constData());
 }
 
 qsizetype TCodePageDecoder::RequiredSpace(qsizetype bytes) const
 {
-    return FTables ? bytes : FDecoder.requiredSpace(bytes);
+    return FTables || FDoubleTables ? bytes + 1 : FDecoder.requiredSpace(bytes);
 }
 
 QChar *TCodePageDecoder::Decode(QByteArrayView bytes, QChar *out)
 {
-    if (!FTables)
+    if (FTables) {
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            out[i] = QChar(FTables->ToUnicode[quint8(bytes[i])]);
+        return out + bytes.size();
+    }
+    if (!FDoubleTables)
         return FDecoder.appendToBuffer(out, bytes);
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        out[i] = QChar(FTables->ToUnicode[quint8(bytes[i])]);
-    return out + bytes.size();
+    const TDoubleByteTables &tables = *FDoubleTables;
+    for (const char c : bytes) {
+        const quint8 byte = quint8(c);
+        if (FPendingLead >= 0) {
+            const char16_t pair = tables.Pair[size_t(FPendingLead << 8 | byte)];
+            const quint8 lead = quint8(FPendingLead);
+            FPendingLead = -1;
+            if (pair != 0) {
+                *out++ = QChar(pair);
+                continue;
+            }
+            *out++ = QChar(Escaped(lead)); // then the byte on its own
+        }
+        if (tables.Single[byte] != 0 || byte == 0)
+            *out++ = QChar(tables.Single[byte]);
+        else if (tables.Lead[byte])
+            FPendingLead = byte;
+        else
+            *out++ = QChar(Escaped(byte));
+    }
+    return out;
+}
+
+QChar *TCodePageDecoder::Finish(QChar *out)
+{
+    if (FPendingLead >= 0)
+        *out++ = QChar(Escaped(quint8(FPendingLead)));
+    FPendingLead = -1;
+    return out;
 }
 
 TCodePageEncoder::TCodePageEncoder(const QByteArray &codePage)
     : FTables(SingleByteTables(codePage)), FCodePage(codePage)
-{}
+{
+    if (!FTables)
+        FDoubleTables = DoubleByteTables(codePage);
+}
 
 // Encodes text with ICU and tells whether decoding the bytes gives the text back.
 bool TCodePageEncoder::RoundTrips(QStringView text, QByteArray &encoded)
@@ -112,6 +221,23 @@ void TCodePageEncoder::Encode(QStringView text, QByteArray &out)
         out.resize(start + n);
         return;
     }
+    if (FDoubleTables) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i].unicode();
+            const quint16 bytes = FDoubleTables->FromUnicode[c];
+            if (bytes == 0 && c != 0) {
+                out.append(Unmappable);
+                if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
+                    text[i + 1].isLowSurrogate())
+                    ++i;
+            } else if (bytes < 0x100) {
+                out.append(char(bytes));
+            } else {
+                out.append(char(bytes >> 8)).append(char(bytes & 0xFF));
+            }
+        }
+        return;
+    }
     QByteArray encoded;
     if (RoundTrips(text, encoded)) {
         out.append(encoded);
@@ -135,6 +261,12 @@ bool TCodePageEncoder::CanEncode(QStringView text)
     if (FTables) {
         for (QChar c : text)
             if (FTables->FromUnicode[c.unicode()] == 0 && !c.isNull())
+                return false;
+        return true;
+    }
+    if (FDoubleTables) {
+        for (QChar c : text)
+            if (FDoubleTables->FromUnicode[c.unicode()] == 0 && !c.isNull())
                 return false;
         return true;
     }

@@ -10,22 +10,31 @@
 // Decoding and encoding in a Windows ANSI code page named as ICU names it ("windows-1251",
 // "Shift_JIS", ...). Single-byte code pages go through tables built once from ICU's converter;
 // multi-byte ones through ICU itself. Decoding never fails; characters the code page cannot
-// hold are encoded as "?" (ICU alone would write its substitute byte 0x1A, or a best fit).
+// hold are encoded as "?" (ICU alone would write its substitute byte 0x1A, or a best fit). A byte
+// that a single-byte code page leaves undefined is read as the lone surrogate U+DC00 + byte and
+// written back as that byte. The double-byte code pages (Shift_JIS, GBK, windows-949, Big5) go
+// through tables of every one- and two-byte sequence that ICU decodes to one character and
+// encodes back to the same bytes; a byte of any other sequence is read as U+DC00 + byte as well.
 
 struct TSingleByteTables;
+struct TDoubleByteTables;
 
 class TCodePageDecoder {
 public:
     explicit TCodePageDecoder(const QByteArray &codePage);
-    // Most characters that Decode can write for the given number of bytes.
+    // Most characters that Decode (and then Finish) can write for the given number of bytes.
     qsizetype RequiredSpace(qsizetype bytes) const;
-    // Decodes bytes to out and returns the end of what was written. A multi-byte sequence split
+    // Decodes bytes to out and returns the end of what was written. A two-byte character split
     // between two calls is joined.
     QChar *Decode(QByteArrayView bytes, QChar *out);
+    // At the end of the bytes: a lead byte left waiting for its second byte.
+    QChar *Finish(QChar *out);
 
 private:
     const TSingleByteTables *FTables = nullptr;
-    QStringDecoder FDecoder; // multi-byte code pages only
+    const TDoubleByteTables *FDoubleTables = nullptr;
+    QStringDecoder FDecoder; // code pages that neither table covers
+    int FPendingLead = -1;
 };
 
 class TCodePageEncoder {
@@ -40,5 +49,6 @@ private:
     bool RoundTrips(QStringView text, QByteArray &encoded);
 
     const TSingleByteTables *FTables = nullptr;
+    const TDoubleByteTables *FDoubleTables = nullptr;
     QByteArray FCodePage;
 };

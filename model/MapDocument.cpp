@@ -249,7 +249,9 @@ public:
         for (;;) {
             const bool atEnd = !ReadMore(pending);
             QChar *room = FLines.Room(decoder.RequiredSpace(pending.size()));
-            const QChar *end = decoder.Decode(pending, room);
+            QChar *end = decoder.Decode(pending, room);
+            if (atEnd)
+                end = decoder.Finish(end);
             FLines.Feed(room, end - room);
             pending.resize(0);
             if (atEnd)

@@ -2,6 +2,7 @@
 
 #include "XMLErrors.h"
 #include "XMLInPlaceWriter.h"
+#include "XMLTreeComparison.h"
 #include "XMLParse.h"
 #include "files/FileError.h"
 #include "files/FileReplacement.h"

@@ -12,7 +12,3 @@
 // has none). Everything else is copied byte for byte. Throws EXMLSaveError for an edit it cannot
 // place.
 QByteArray WriteInPlace(xmlDocPtr doc, const TXMLSourceMap &map, const TXMLSourceText &text);
-
-// Whether bytes parse into a tree equal to doc's (empty text nodes and the split of text into
-// adjacent nodes aside).
-bool ParsesAsTree(const QByteArray &bytes, xmlDocPtr doc);

@@ -83,6 +83,9 @@ TXMLSourceText::TXMLSourceText(const QByteArray &raw, const char *parserEncoding
     if (FForm != TForm::CodePage)
         return;
     const auto refuse = [&](const char *why) {
+        if (FHandler)
+            xmlCharEncCloseFunc(FHandler); // the destructor does not run for a refused text
+        FHandler = nullptr;
         throw EXMLParseError(FormatParseError(
             QStringLiteral("The encoding \"%1\" of the file %2; its text cannot be edited in place")
                 .arg(QString::fromLatin1(FName), QString::fromLatin1(why)),

@@ -345,10 +345,25 @@ TEST_F(MapRoundTrip, TrickyCharactersInEveryEncoding)
     for (int b = 0; b < 256; ++b)
         if (b != '\r' && b != '\n')
             everyByte.append(char(b));
-    cases.push_back({"windows-1251, every byte", everyByte + "\r\n" + everyByte + "\r\n"});
+    cases.push_back({"windows-1251", everyByte + "\r\n" + everyByte + "\r\n"});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ExpectSavedAsRead(c.bytes);
+    }
+    // Code pages that leave some bytes undefined, and double-byte ones: every byte alone, every
+    // byte after every lead byte, a lead byte before the line break.
+    QByteArray pairs;
+    for (int lead = 0x81; lead < 256; ++lead) {
+        for (int trail = 0; trail < 256; ++trail)
+            if (trail != '\r' && trail != '\n')
+                pairs.append(char(lead)).append(char(trail));
+        pairs.append(char(lead)).append("\r\n");
+    }
+    for (const char *codePage : {"windows-1253", "windows-1255", "windows-1257", "KOI8-R",
+                                 "Shift_JIS", "GBK", "windows-949", "Big5"}) {
+        SCOPED_TRACE(codePage);
+        ExpectSavedAsRead(everyByte + "\r\n", codePage);
+        ExpectSavedAsRead(pairs, codePage);
     }
 }
 
