@@ -2,8 +2,8 @@
 
 #include "XMLErrors.h"
 #include "XMLInPlaceWriter.h"
-#include "XMLTreeComparison.h"
 #include "XMLParse.h"
+#include "XMLTreeComparison.h"
 #include "files/FileError.h"
 #include "files/FileReplacement.h"
 
