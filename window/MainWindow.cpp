@@ -128,8 +128,8 @@ void TMainWindow::CreateControls()
     QAction *undo = FUndoStack.createUndoAction(this);
     undo->setShortcuts({QKeySequence::Undo});
     QAction *redo = FUndoStack.createRedoAction(this);
-    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence::Redo,
-                        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    redo->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     addActions({undo, redo});
     UndoButton->setText(QStringLiteral("Отменить"));
     RedoButton->setText(QStringLiteral("Повторить"));

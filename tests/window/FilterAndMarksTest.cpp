@@ -5,8 +5,10 @@
 #include "support/CursorHelper.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -104,6 +106,46 @@ TEST_F(FilterTest, NoBusyCursorWhileTheUserIsAsked)
     EXPECT_EQ(busyWhileAsked, std::vector<bool>{false});
     // The busy cursor is back once the box is answered.
     EXPECT_NE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(FilterTest, CtrlZAndCtrlYTakeAnEditBackAndDoItAgain)
+{
+    QApplication::setActiveWindow(Form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    TDeviceNode *d1 = Node({QStringLiteral("[S1{...}]"), QStringLiteral("D1")});
+    const QString mapBefore = Form->State().Map.Text();
+    EXPECT_FALSE(Form->UndoButton->isEnabled());
+    Select(d1);
+    Dialogs.Inputs.push_back(QStringLiteral("Pult1"));
+    QTest::keyClick(Form->DeviceTreeView, Qt::Key_F2);
+    ASSERT_EQ(d1->Text(), QStringLiteral("Pult1"));
+    EXPECT_EQ(Form->StatusLine->text(), QStringLiteral("Изменено строк карты: 1"));
+    EXPECT_TRUE(Form->UndoButton->isEnabled());
+    EXPECT_TRUE(Form->isWindowModified());
+
+    QTest::keyClick(Form->DeviceTreeView, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(d1->Text(), QStringLiteral("D1"));
+    EXPECT_EQ(Form->State().Map.Text(), mapBefore);
+    EXPECT_FALSE(Form->isWindowModified());
+    EXPECT_TRUE(Form->RedoButton->isEnabled());
+
+    QTest::keyClick(Form->DeviceTreeView, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(d1->Text(), QStringLiteral("Pult1"));
+    Form->UndoButton->click();
+    EXPECT_EQ(d1->Text(), QStringLiteral("D1"));
+    QTest::keyClick(Form->DeviceTreeView, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(d1->Text(), QStringLiteral("Pult1"));
+    EXPECT_EQ(Form->ChangeLog->toPlainText(),
+              QStringLiteral("1. DA.[S1{...}].D1. --> DA.[S1{...}].Pult1.\n"
+                             "2. Отменено: 1. DA.[S1{...}].D1. --> DA.[S1{...}].Pult1.\n"
+                             "3. DA.[S1{...}].D1. --> DA.[S1{...}].Pult1.\n"
+                             "4. Отменено: 3. DA.[S1{...}].D1. --> DA.[S1{...}].Pult1.\n"
+                             "5. DA.[S1{...}].D1. --> DA.[S1{...}].Pult1."));
+
+    // A new load starts afresh: nothing to take back.
+    Dialogs.Answers.push_back(TMsgResult::Yes); // discard the unsaved edit, where asked
+    Form->LoadButton->click();
+    EXPECT_FALSE(Form->UndoButton->isEnabled());
 }
 
 } // namespace
