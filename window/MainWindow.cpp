@@ -58,6 +58,7 @@ void TMainWindow::CreateControls()
     resize(DesignedClient);
 
     LoadButton = new QPushButton(QStringLiteral("Прочитать"), this);
+    SaveButton = new QPushButton(QStringLiteral("Сохранить"), this);
     MapPathBox = new TFilenameEdit(this);
     MapPathLabel = new QLabel(QStringLiteral("Файл карты"), this);
     DeviceTreeView = new TDeviceTreeView(this);
@@ -73,12 +74,12 @@ void TMainWindow::CreateControls()
     StatusLine = new QLabel(this);
 
     const std::pair<QWidget *, const char *> names[] = {
-        {LoadButton, "LoadButton"},           {MapPathBox, "MapPathBox"},
-        {MapPathLabel, "MapPathLabel"},       {DeviceTreeView, "DeviceTreeView"},
-        {ChangeLogLabel, "ChangeLogLabel"},   {ChangeLog, "ChangeLog"},
-        {RenameHintLabel, "RenameHintLabel"}, {MoveHintLabel, "MoveHintLabel"},
-        {DeviceTreeLabel, "DeviceTreeLabel"}, {FilterBox, "FilterBox"},
-        {StatusLine, "StatusLine"},
+        {LoadButton, "LoadButton"},         {SaveButton, "SaveButton"},
+        {MapPathBox, "MapPathBox"},         {MapPathLabel, "MapPathLabel"},
+        {DeviceTreeView, "DeviceTreeView"}, {ChangeLogLabel, "ChangeLogLabel"},
+        {ChangeLog, "ChangeLog"},           {RenameHintLabel, "RenameHintLabel"},
+        {MoveHintLabel, "MoveHintLabel"},   {DeviceTreeLabel, "DeviceTreeLabel"},
+        {FilterBox, "FilterBox"},           {StatusLine, "StatusLine"},
     };
     for (const auto &[control, name] : names)
         control->setObjectName(QString::fromLatin1(name));
@@ -86,6 +87,7 @@ void TMainWindow::CreateControls()
     FAnchors.Add(MapPathLabel, QRect(10, 8, 70, 16), LeftTop, true);
     FAnchors.Add(MapPathBox, QRect(86, 8, 726, 24), LeftTopRight);
     FAnchors.Add(LoadButton, QRect(737, 35, 75, 25), TopRight);
+    FAnchors.Add(SaveButton, QRect(656, 35, 75, 25), TopRight);
     FAnchors.Add(DeviceTreeLabel, QRect(8, 44, 133, 16), LeftTop, true);
     FAnchors.Add(DeviceTreeView, QRect(8, 66, 802, 338), AllSides);
     FAnchors.Add(RenameHintLabel, QRect(24, 410, 332, 16), LeftBottom, true);
@@ -99,6 +101,13 @@ void TMainWindow::CreateControls()
     MapPathBox->SetFilter(QStringLiteral("Карта ВЕЛТОРН (map.conf)"));
     LoadButton->setAutoDefault(false);
     connect(LoadButton, &QPushButton::clicked, this, &TMainWindow::Load);
+    MapPathBox->SetChoiceHandler([this](const QString &path) { MapChosen(path); });
+
+    SaveButton->setAutoDefault(false);
+    SaveButton->setToolTip(QKeySequence(QKeySequence::Save).toString(QKeySequence::NativeText));
+    connect(SaveButton, &QPushButton::clicked, this, &TMainWindow::SaveNow);
+    auto *saveShortcut = new QShortcut(QKeySequence::Save, this);
+    connect(saveShortcut, &QShortcut::activated, this, &TMainWindow::SaveNow);
 
     DeviceTreeView->SetDeviceModel(&FTreeModel);
     connect(DeviceTreeView, &TDeviceTreeView::RenameRequested, this, &TMainWindow::RenameSelected);
@@ -121,7 +130,8 @@ void TMainWindow::CreateControls()
     ChangeLog->setPlainText(QStringLiteral("mmo1"));
 
     setTabOrder(MapPathBox, LoadButton);
-    setTabOrder(LoadButton, FilterBox);
+    setTabOrder(LoadButton, SaveButton);
+    setTabOrder(SaveButton, FilterBox);
     setTabOrder(FilterBox, DeviceTreeView);
     setTabOrder(DeviceTreeView, ChangeLog);
 
@@ -151,7 +161,8 @@ bool TMainWindow::Guard(const std::function<void()> &handler)
 
 void TMainWindow::ShowEditingState()
 {
-    setWindowModified(FState.MapChanged || FState.ConfigChanged);
+    setWindowModified(HasUnsavedEdits(FState));
+    SaveButton->setEnabled(HasUnsavedEdits(FState));
     const QStringList unregistered = UnregisteredServerHosts(FState);
     FTreeModel.SetUnregisteredHosts(QSet<QString>(unregistered.begin(), unregistered.end()));
 }
@@ -212,6 +223,24 @@ void TMainWindow::Load()
     // The tree announces its whole build as one reset, so the view repaints once when the build
     // ends, and shows the new tree while the load's questions are open.
     Guard([this] { RunLoad(FState, *this); });
+}
+
+void TMainWindow::SaveNow()
+{
+    Guard([this] { RunSave(FState, *this); });
+}
+
+void TMainWindow::MapChosen(const QString &path)
+{
+    Guard([&] {
+        const bool edited = HasUnsavedEdits(FState);
+        if (!MayDiscardEdits(FState, *this))
+            return;
+        MapPathBox->setText(path);
+        // Without edits the choice only fills the box; dropping edits loads the chosen map.
+        if (edited)
+            RunLoad(FState, *this, TUnsavedEdits::Discarded);
+    });
 }
 
 void TMainWindow::RenameSelected()
