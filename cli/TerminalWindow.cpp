@@ -40,6 +40,9 @@ TMsgResult TTerminalWindow::ShowMessage(const TMessageBox &box)
         return TMsgResult::Cancel;
     case TQuestion::SaveChanges:
         return TMsgResult::OK;
+    case TQuestion::DiscardEdits:
+        // A run loads once, before any edit; nothing is dropped unasked.
+        return TMsgResult::No;
     case TQuestion::None:
         break;
     }

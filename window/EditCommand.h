@@ -13,7 +13,7 @@ public:
     using TRunner = std::function<void(TEdit &edit)>;
     TEditCommand(std::unique_ptr<TEdit> edit, TRunner undo, TRunner redo);
 
-    TEdit &Edit() { return *FEdit; }
+    TEdit &Edit() const { return *FEdit; }
 
     void undo() override;
     void redo() override;

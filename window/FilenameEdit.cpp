@@ -33,6 +33,10 @@ void TFilenameEdit::setText(const QString &text)
 void TFilenameEdit::Browse()
 {
     const QString chosen = QFileDialog::getOpenFileName(this, QString(), QString(), FFilter);
-    if (!chosen.isEmpty())
+    if (chosen.isEmpty())
+        return;
+    if (FChoiceHandler)
+        FChoiceHandler(QDir::toNativeSeparators(chosen));
+    else
         FEdit->setText(QDir::toNativeSeparators(chosen));
 }

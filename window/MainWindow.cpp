@@ -61,6 +61,7 @@ void TMainWindow::CreateControls()
     resize(DesignedClient);
 
     LoadButton = new QPushButton(QStringLiteral("Прочитать"), this);
+    SaveButton = new QPushButton(QStringLiteral("Сохранить"), this);
     MapPathBox = new TFilenameEdit(this);
     MapPathLabel = new QLabel(QStringLiteral("Файл карты"), this);
     DeviceTreeView = new TDeviceTreeView(this);
@@ -78,13 +79,13 @@ void TMainWindow::CreateControls()
     StatusLine = new QLabel(this);
 
     const std::pair<QWidget *, const char *> names[] = {
-        {LoadButton, "LoadButton"},           {MapPathBox, "MapPathBox"},
-        {MapPathLabel, "MapPathLabel"},       {DeviceTreeView, "DeviceTreeView"},
-        {ChangeLogLabel, "ChangeLogLabel"},   {ChangeLog, "ChangeLog"},
-        {RenameHintLabel, "RenameHintLabel"}, {MoveHintLabel, "MoveHintLabel"},
-        {DeviceTreeLabel, "DeviceTreeLabel"}, {FilterBox, "FilterBox"},
-        {StatusLine, "StatusLine"},           {UndoButton, "UndoButton"},
-        {RedoButton, "RedoButton"},
+        {LoadButton, "LoadButton"},         {SaveButton, "SaveButton"},
+        {MapPathBox, "MapPathBox"},         {MapPathLabel, "MapPathLabel"},
+        {DeviceTreeView, "DeviceTreeView"}, {ChangeLogLabel, "ChangeLogLabel"},
+        {ChangeLog, "ChangeLog"},           {RenameHintLabel, "RenameHintLabel"},
+        {MoveHintLabel, "MoveHintLabel"},   {DeviceTreeLabel, "DeviceTreeLabel"},
+        {FilterBox, "FilterBox"},           {StatusLine, "StatusLine"},
+        {UndoButton, "UndoButton"},         {RedoButton, "RedoButton"},
     };
     for (const auto &[control, name] : names)
         control->setObjectName(QString::fromLatin1(name));
@@ -92,6 +93,7 @@ void TMainWindow::CreateControls()
     FAnchors.Add(MapPathLabel, QRect(10, 8, 70, 16), LeftTop, true);
     FAnchors.Add(MapPathBox, QRect(86, 8, 726, 24), LeftTopRight);
     FAnchors.Add(LoadButton, QRect(737, 35, 75, 25), TopRight);
+    FAnchors.Add(SaveButton, QRect(656, 35, 75, 25), TopRight);
     FAnchors.Add(DeviceTreeLabel, QRect(8, 44, 133, 16), LeftTop, true);
     FAnchors.Add(DeviceTreeView, QRect(8, 66, 802, 338), AllSides);
     FAnchors.Add(RenameHintLabel, QRect(24, 410, 332, 16), LeftBottom, true);
@@ -107,6 +109,13 @@ void TMainWindow::CreateControls()
     MapPathBox->SetFilter(QStringLiteral("Карта ВЕЛТОРН (map.conf)"));
     LoadButton->setAutoDefault(false);
     connect(LoadButton, &QPushButton::clicked, this, &TMainWindow::Load);
+    MapPathBox->SetChoiceHandler([this](const QString &path) { MapChosen(path); });
+
+    SaveButton->setAutoDefault(false);
+    SaveButton->setToolTip(QKeySequence(QKeySequence::Save).toString(QKeySequence::NativeText));
+    connect(SaveButton, &QPushButton::clicked, this, &TMainWindow::SaveNow);
+    auto *saveShortcut = new QShortcut(QKeySequence::Save, this);
+    connect(saveShortcut, &QShortcut::activated, this, &TMainWindow::SaveNow);
 
     DeviceTreeView->SetDeviceModel(&FTreeModel);
     connect(DeviceTreeView, &TDeviceTreeView::RenameRequested, this, &TMainWindow::RenameSelected);
@@ -147,7 +156,8 @@ void TMainWindow::CreateControls()
     ChangeLog->setPlainText(QStringLiteral("mmo1"));
 
     setTabOrder(MapPathBox, LoadButton);
-    setTabOrder(LoadButton, FilterBox);
+    setTabOrder(LoadButton, SaveButton);
+    setTabOrder(SaveButton, FilterBox);
     setTabOrder(FilterBox, DeviceTreeView);
     setTabOrder(DeviceTreeView, ChangeLog);
 
@@ -186,7 +196,8 @@ void TMainWindow::Keep(std::unique_ptr<TEdit> edit)
 
 void TMainWindow::ShowEditingState()
 {
-    setWindowModified(FState.MapChanged || FState.ConfigChanged);
+    setWindowModified(HasUnsavedEdits(FState));
+    SaveButton->setEnabled(HasUnsavedEdits(FState));
     const QStringList unregistered = UnregisteredServerHosts(FState);
     FTreeModel.SetUnregisteredHosts(QSet<QString>(unregistered.begin(), unregistered.end()));
 }
@@ -247,6 +258,31 @@ void TMainWindow::Load()
     // The tree announces its whole build as one reset, so the view repaints once when the build
     // ends, and shows the new tree while the load's questions are open.
     Guard([this] { Keep(RunLoad(FState, *this)); });
+}
+
+void TMainWindow::SaveNow()
+{
+    Guard([this] {
+        RunSave(FState, *this);
+        // The files now hold every edit done so far: taking one back leaves them unsaved.
+        if (!FState.MapChanged && !FState.ConfigChanged) {
+            for (int i = 0; i < FUndoStack.index(); ++i)
+                static_cast<const TEditCommand *>(FUndoStack.command(i))->Edit().MarkSaved();
+        }
+    });
+}
+
+void TMainWindow::MapChosen(const QString &path)
+{
+    Guard([&] {
+        const bool edited = HasUnsavedEdits(FState);
+        if (!MayDiscardEdits(FState, *this))
+            return;
+        MapPathBox->setText(path);
+        // Without edits the choice only fills the box; dropping edits loads the chosen map.
+        if (edited)
+            Keep(RunLoad(FState, *this, TUnsavedEdits::Discarded));
+    });
 }
 
 void TMainWindow::RenameSelected()

@@ -31,6 +31,7 @@ public:
     explicit TMainWindow(QWidget *parent = nullptr);
 
     QPushButton *LoadButton;
+    QPushButton *SaveButton; // "Сохранить", also Ctrl+S; enabled while there are unsaved edits
     TFilenameEdit *MapPathBox;
     QLabel *MapPathLabel;
     TDeviceTreeView *DeviceTreeView;
@@ -68,6 +69,11 @@ public:
 
     // The load button "Прочитать".
     void Load();
+    // Saves the edits now (Ctrl+S or "Сохранить"); the session goes on.
+    void SaveNow();
+    // A map chosen through the path box's browse button: put in the box. With unsaved edits only
+    // when the user agrees to drop them, and the chosen map is then loaded at once.
+    void MapChosen(const QString &path);
     // Renames the selected node (the right button or F2 on the tree).
     void RenameSelected();
     // Moves the selected device onto the server the tree's drop landed on.

@@ -1,6 +1,7 @@
 #include "files/FileReplacement.h"
 #include "files/FileStamp.h"
 #include "model/Errors.h"
+#include "workflows/ChangeLog.h"
 #include "workflows/PathRules.h"
 #include "workflows/Workflows.h"
 
@@ -12,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -40,14 +42,13 @@ struct TBackup {
     QString Copy;   // its name in the backup folder
 };
 
-// Names the copy with its own reading of the clock; nothing to copy when the file is gone.
+// The copy's name carries stamp; nothing to copy when the file is gone.
 std::optional<TBackup> PlanBackup(const QString &file, const QString &folder, const QString &prefix,
-                                  const std::function<QDateTime()> &clock)
+                                  const QString &stamp)
 {
-    const QString stamp = BackupTimeStamp(clock());
     if (!QFileInfo(file).isFile())
         return std::nullopt;
-    return TBackup{file, FreeBackupName(folder, prefix, stamp)};
+    return TBackup{file, FreeBackupName(folder, prefix, stamp, QStringLiteral(".conf"))};
 }
 
 // A file is overwritten only once its copy is safe.
@@ -61,8 +62,8 @@ void MakeBackup(const TBackup &backup)
                 .arg(Shown(backup.Source), Shown(backup.Copy), source.errorString()));
 }
 
-// A file that someone else changed or removed since the load is overwritten only when the user
-// agrees; Cancel is the default.
+// A file that someone else changed or removed since it was read (or last saved) is overwritten
+// only when the user agrees; Cancel is the default.
 bool MayOverwrite(IWindowOps &window, const QString &file, const TFileStamp &loaded)
 {
     if (!loaded.Taken)
@@ -84,16 +85,26 @@ bool MayOverwrite(IWindowOps &window, const QString &file, const TFileStamp &loa
 
 } // namespace
 
-bool RunClose(TEditingState &state, IWindowOps &window, const std::function<QDateTime()> &clock)
+bool HasUnsavedEdits(const TEditingState &state)
 {
-    // Nothing edited, nothing to ask.
-    if (!state.MapChanged && !state.ConfigChanged)
-        return true;
+    return state.MapChanged || state.ConfigChanged;
+}
 
-    // Cancel drops the edits; the window closes all the same.
-    if (window.ShowMessage({TMsgKind::Application, QStringLiteral("Сохранить изменения?"),
-                            TMsgIcon::Question, TMsgButtons::OKCancel, TMsgResult::OK,
-                            TQuestion::SaveChanges}) != TMsgResult::OK)
+bool MayDiscardEdits(TEditingState &state, IWindowOps &window)
+{
+    if (!HasUnsavedEdits(state))
+        return true;
+    return window.ShowMessage({TMsgKind::Application,
+                               QStringLiteral("Есть несохраненные изменения. Отменить их и "
+                                              "прочитать файлы заново?"),
+                               TMsgIcon::Question, TMsgButtons::YesNo, TMsgResult::No,
+                               TQuestion::DiscardEdits}) == TMsgResult::Yes;
+}
+
+bool RunSave(TEditingState &state, IWindowOps &window, const std::function<QDateTime()> &clock)
+{
+    // Nothing edited, nothing to write.
+    if (!HasUnsavedEdits(state))
         return true;
 
     // The edits belong to the files the last load read, whatever the path box says now.
@@ -105,39 +116,104 @@ bool RunClose(TEditingState &state, IWindowOps &window, const std::function<QDat
     const bool saveMap = state.MapChanged;
     const bool saveConfig = state.ConfigChanged && state.Configuration;
 
-    // What others wrote since the load is not overwritten unasked; declined, the window stays
-    // open with the edits.
-    if (saveMap && !MayOverwrite(window, mapPath, state.Map.LoadedStamp()))
+    // What others wrote since the load or the last save is not overwritten unasked; declined,
+    // the edits stay.
+    const TFileStamp &mapStamp =
+        state.SavedMapStamp.Taken ? state.SavedMapStamp : state.Map.LoadedStamp();
+    if (saveMap && !MayOverwrite(window, mapPath, mapStamp))
         return false;
-    if (saveConfig &&
-        !MayOverwrite(window, configPath, state.Configuration->OwnerDocument()->LoadedStamp()))
+    if (saveConfig && !MayOverwrite(window, configPath,
+                                    state.SavedConfigStamp.Taken
+                                        ? state.SavedConfigStamp
+                                        : state.Configuration->OwnerDocument()->LoadedStamp()))
         return false;
 
     MakeBackupFolder(backupFolder);
 
     // Every copy is made before the first save, so that a failed copy saves nothing. The copies
-    // are of the files as they are on disk now.
+    // are of the files as they are on disk now, each named by its own reading of the clock; the
+    // record of changes takes the last one, so that it sorts beside the copies of its save.
+    QString stamp;
     if (saveMap) {
+        stamp = BackupTimeStamp(clock());
         if (const auto backup =
-                PlanBackup(mapPath, backupFolder, QStringLiteral("map_zobrit"), clock))
+                PlanBackup(mapPath, backupFolder, QStringLiteral("map_zobrit"), stamp))
             MakeBackup(*backup);
     }
     if (saveConfig) {
+        stamp = BackupTimeStamp(clock());
         if (const auto backup =
-                PlanBackup(configPath, backupFolder, QStringLiteral("opcclient_zobrit"), clock))
+                PlanBackup(configPath, backupFolder, QStringLiteral("opcclient_zobrit"), stamp))
             MakeBackup(*backup);
     }
+    if (stamp.isEmpty())
+        stamp = BackupTimeStamp(clock());
 
     // The two files move together: both are written and flushed beside their originals before
-    // either replaces its original, so that a failure leaves both as they were.
+    // either replaces its original, so that a failure leaves both as they were. What is written
+    // is hashed on the way, for the stamps below.
     TFileReplacement replacement;
+    qint64 mapSize = 0;
+    TContentHash mapHash;
     if (saveMap)
-        replacement.Stage(mapPath,
-                          [&](const TFileReplacement::TSink &put) { state.Map.WriteTo(put); });
-    if (saveConfig)
-        replacement.Stage(configPath, state.Configuration->OwnerDocument()->SaveToBytes());
+        replacement.Stage(mapPath, [&](const TFileReplacement::TSink &put) {
+            state.Map.WriteTo([&](QByteArrayView bytes) {
+                mapSize += bytes.size();
+                mapHash.Add(bytes);
+                put(bytes);
+            });
+        });
+    QByteArray config;
+    if (saveConfig) {
+        config = state.Configuration->OwnerDocument()->SaveToBytes();
+        replacement.Stage(configPath, config);
+    }
     replacement.Commit();
-    if (saveConfig)
+
+    // The files now hold the edits: a later save asks only when someone else writes them
+    // meanwhile. The configuration keeps the text it was read from as the base of its in-place
+    // writer; its tree still holds every edit, so a later save writes the same bytes again plus
+    // the later edits.
+    if (saveMap)
+        state.SavedMapStamp = TFileStamp::Of(mapPath, mapSize, mapHash.Result());
+    if (saveConfig) {
+        TContentHash configHash;
+        configHash.Add(config);
+        state.SavedConfigStamp = TFileStamp::Of(configPath, config.size(), configHash.Result());
+    }
+    state.MapChanged = false;
+    state.ConfigChanged = false;
+
+    // The record of what this save wrote, beside its backups; only once both files are in place.
+    const QStringList lines = std::exchange(state.UnsavedLogLines, {});
+    WriteChangeLogFile(FreeBackupName(backupFolder, QStringLiteral("changes_zobrit"), stamp,
+                                      QStringLiteral(".log")),
+                       lines);
+    return true;
+}
+
+bool RunSave(TEditingState &state, IWindowOps &window)
+{
+    return RunSave(state, window, [] { return QDateTime::currentDateTime(); });
+}
+
+bool RunClose(TEditingState &state, IWindowOps &window, const std::function<QDateTime()> &clock)
+{
+    // Nothing edited, nothing to ask.
+    if (!HasUnsavedEdits(state))
+        return true;
+
+    // Cancel drops the edits; the window closes all the same.
+    if (window.ShowMessage({TMsgKind::Application, QStringLiteral("Сохранить изменения?"),
+                            TMsgIcon::Question, TMsgButtons::OKCancel, TMsgResult::OK,
+                            TQuestion::SaveChanges}) != TMsgResult::OK)
+        return true;
+
+    const bool savesConfig = state.ConfigChanged && state.Configuration;
+    if (!RunSave(state, window, clock))
+        return false;
+    // The saved configuration goes with the window.
+    if (savesConfig)
         state.Configuration.reset();
     return true;
 }

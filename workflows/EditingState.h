@@ -1,10 +1,12 @@
 #pragma once
 
+#include "files/FileStamp.h"
 #include "model/DeviceTree.h"
 #include "model/MapDocument.h"
 #include "opcclient/opcclient.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 // Everything an editing session holds, free of widgets so the workflows can run without a
@@ -22,4 +24,12 @@ struct TEditingState {
     // the map. Saving on close writes to these, whatever the path box says by then.
     QString LoadedMapPath;
     QString LoadedConfigPath;
+
+    // The change-log lines since the last load or the last save, as the log shows them: what the
+    // next save records beside its backups.
+    QStringList UnsavedLogLines;
+    // The files as the last save wrote them, while the session goes on after it; until then (not
+    // Taken) the stamps the load took of the map document and the configuration stand.
+    TFileStamp SavedMapStamp;
+    TFileStamp SavedConfigStamp;
 };

@@ -46,13 +46,20 @@ TMsgResult ShowBox(IWindowOps &window, TMsgKind kind, const QString &text, TMsgI
 
 } // namespace
 
-std::unique_ptr<TEdit> RunLoad(TEditingState &state, IWindowOps &window)
+std::unique_ptr<TEdit> RunLoad(TEditingState &state, IWindowOps &window, TUnsavedEdits unsavedEdits)
 {
+    // Edits not yet saved are dropped only when the user agrees.
+    if (unsavedEdits == TUnsavedEdits::Ask && !MayDiscardEdits(state, window))
+        return nullptr;
+
     // The hourglass stays on until the load ends, message boxes included.
     const auto busy = window.ShowBusyCursor();
 
     // Every load starts the editing afresh.
     window.ClearLog();
+    state.UnsavedLogLines.clear();
+    state.SavedMapStamp = {};
+    state.SavedConfigStamp = {};
     state.ChangeCounter = 1;
     state.MapChanged = false;
     state.ConfigChanged = false;

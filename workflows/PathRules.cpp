@@ -79,12 +79,13 @@ QString BackupTimeStamp(const QDateTime &moment)
     return moment.toString(QStringLiteral("ddMMyyHHmmss"));
 }
 
-QString FreeBackupName(const QString &backupFolder, const QString &prefix, const QString &stamp)
+QString FreeBackupName(const QString &backupFolder, const QString &prefix, const QString &stamp,
+                       const QString &extension)
 {
     const QString stem = backupFolder + u'/' + prefix + stamp;
-    QString name = stem + QStringLiteral(".conf");
+    QString name = stem + extension;
     for (int n = 1; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
-        name = stem + u'_' + QString::number(n) + QStringLiteral(".conf");
+        name = stem + u'_' + QString::number(n) + extension;
     return name;
 }
 

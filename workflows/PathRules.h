@@ -25,9 +25,10 @@ QString BackupFolderFor(const QString &mapPath);
 // The local time as "ddmmyyhhmmss" (day, month, two-digit year, 24-hour clock).
 QString BackupTimeStamp(const QDateTime &moment);
 
-// backupFolder/prefix + stamp + ".conf", or with "_1", "_2", ... before ".conf" when that name
-// is taken, so that a backup never overwrites another.
-QString FreeBackupName(const QString &backupFolder, const QString &prefix, const QString &stamp);
+// backupFolder/prefix + stamp + extension (".conf", ".log"), or with "_1", "_2", ... before the
+// extension when that name is taken, so that a backup never overwrites another.
+QString FreeBackupName(const QString &backupFolder, const QString &prefix, const QString &stamp,
+                       const QString &extension);
 
 // The entries joined by "," with no space; an entry holding a space, a control character, a
 // comma or a double quote is quoted with its double quotes doubled; a lone empty entry is "".

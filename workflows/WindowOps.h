@@ -26,7 +26,8 @@ enum class TQuestion {
     RemoveUnusedServers, // the load offers to delete servers the map does not name
     ConfirmMove,         // move a device onto another server?
     ConfirmMerge,        // the target server has a device of that name: merge them?
-    SaveChanges          // the close asks whether to save
+    SaveChanges,         // the close asks whether to save
+    DiscardEdits         // a load would drop unsaved edits: drop them?
 };
 
 struct TMessageBox {

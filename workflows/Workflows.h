@@ -1,6 +1,6 @@
 #pragma once
 
-// The four workflows of the main window. Each reads top to bottom in the order of its steps,
+// The workflows of the main window. Each reads top to bottom in the order of its steps,
 // works on the editing state and asks the user only through IWindowOps. Errors of the file and
 // XML layers are not caught here: they end the workflow and reach the window's error guard.
 
@@ -11,9 +11,22 @@
 #include <QDateTime>
 #include <functional>
 
+// Whether the map or the configuration was edited since the last load or save.
+bool HasUnsavedEdits(const TEditingState &state);
+// Whether edits not yet saved may be dropped: true when there are none, otherwise the user's
+// answer to the question (No, the default, keeps them).
+bool MayDiscardEdits(TEditingState &state, IWindowOps &window);
+
+// What the load does with edits not yet saved.
+enum class TUnsavedEdits {
+    Ask,      // asks first whether to drop them; No loads nothing
+    Discarded // the user already agreed to drop them
+};
+
 // The load button "Прочитать": reads the map and opcclient.conf, builds the tree and offers to
 // delete the servers that the map does not name.
-std::unique_ptr<TEdit> RunLoad(TEditingState &state, IWindowOps &window);
+std::unique_ptr<TEdit> RunLoad(TEditingState &state, IWindowOps &window,
+                               TUnsavedEdits unsavedEdits = TUnsavedEdits::Ask);
 
 // Rename of the selected node (right button or F2). Does nothing for none or a top-level node.
 std::unique_ptr<TEdit> RunRename(TEditingState &state, IWindowOps &window, TDeviceNode *selected);
@@ -24,11 +37,21 @@ bool AcceptsDeviceDrop(const TDeviceNode *selected, const TDeviceNode *target);
 std::unique_ptr<TEdit> RunMove(TEditingState &state, IWindowOps &window, TDeviceNode *selected,
                                TDeviceNode *target);
 
-// Closing the window: asks whether to save, makes the backups and writes the changed files.
-// Returns false when the user declines to overwrite a file that changed on disk since the load,
-// and throws when the close fails; either way the window stays open with the edits as they were.
+// Saving now (Ctrl+S), without a question: makes the backups, replaces the changed files together
+// and writes the change-log lines of this save beside the backups. The session goes on: the flags
+// are cleared, and a later save compares the files with what this one wrote. Returns false when
+// the user declines to overwrite a file that changed on disk since it was read, and throws when
+// the save fails; either way the edits stay as they were. Nothing edited: does nothing.
+bool RunSave(TEditingState &state, IWindowOps &window);
+// The same with the clock that names the backups (each copy reads it once); the record of changes
+// carries the last copy's reading.
+bool RunSave(TEditingState &state, IWindowOps &window, const std::function<QDateTime()> &clock);
+
+// Closing the window: asks whether to save, then saves as RunSave does and releases the saved
+// configuration. Returns false when the user declines to overwrite a file that changed on disk,
+// and throws when the save fails; either way the window stays open with the edits as they were.
 bool RunClose(TEditingState &state, IWindowOps &window);
-// The same with the clock that names the backups (each copy reads it once).
+// The same with the clock of RunSave.
 bool RunClose(TEditingState &state, IWindowOps &window, const std::function<QDateTime()> &clock);
 
 // The edits (renames, moves, merges, the removal of unused servers) come back from their

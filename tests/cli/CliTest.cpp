@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -39,6 +40,22 @@ protected:
     QString Config() const { return FDir.path() + QStringLiteral("/settings/opcclient.conf"); }
     QString Backups() const { return FDir.path() + QStringLiteral("/settings/backup"); }
     QStringList BackupNames() const { return QDir(Backups()).entryList(QDir::Files, QDir::Name); }
+
+    // The records of changes in the backup folder of the plant at root, each read whole; their
+    // names follow the backups' rule.
+    static QList<QByteArray> ChangeRecords(const QString &root)
+    {
+        const QDir backups(root + QStringLiteral("/settings/backup"));
+        QList<QByteArray> records;
+        const QRegularExpression name(QStringLiteral("^changes_zobrit\\d{12}(_\\d+)?\\.log$"));
+        for (const QString &file : backups.entryList(QDir::Files, QDir::Name)) {
+            if (file.startsWith(QStringLiteral("changes"))) {
+                EXPECT_TRUE(name.match(file).hasMatch()) << file.toStdString();
+                records.append(ReadBytes(backups.filePath(file)));
+            }
+        }
+        return records;
+    }
 
     // Runs maptags-cli with no standard input, as on a Russian desktop.
     static TRun Cli(const QStringList &arguments)
@@ -136,7 +153,8 @@ TEST_P(CliEditTest, WritesWhatTheWindowWrites)
                            (edit.Name == std::string("rename-server")
                                 ? QStringLiteral("written: ") + Config() + u'\n'
                                 : QString()));
-    EXPECT_EQ(BackupNames().size(), edit.Name == std::string("rename-server") ? 2 : 1);
+    EXPECT_EQ(BackupNames().size(), edit.Name == std::string("rename-server") ? 3 : 2);
+    EXPECT_EQ(ChangeRecords(FDir.path()), QList<QByteArray>{edit.LogLine.toUtf8() + '\n'});
 
     // The window's way, on a second copy.
     QTemporaryDir other;
@@ -161,6 +179,7 @@ TEST_P(CliEditTest, WritesWhatTheWindowWrites)
     EXPECT_EQ(ReadBytes(Map()), ReadBytes(window.BoxText));
     EXPECT_EQ(ReadBytes(Config()),
               ReadBytes(other.path() + QStringLiteral("/settings/opcclient.conf")));
+    EXPECT_EQ(ChangeRecords(FDir.path()), ChangeRecords(other.path()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -200,6 +219,8 @@ TEST_F(CliTest, RemoveUnusedServersDeletesTheirEntries)
               QStringLiteral("1. Удален OPC-сервер: srv-old\nwritten: ") + Config() + u'\n');
     EXPECT_FALSE(ReadBytes(Config()).contains("srv-old"));
     EXPECT_EQ(ReadBytes(Map()), map);
+    EXPECT_EQ(ChangeRecords(FDir.path()),
+              QList<QByteArray>{QStringLiteral("1. Удален OPC-сервер: srv-old\n").toUtf8()});
 
     const TRun again = Cli({QStringLiteral("remove-unused-servers"), Map()});
     EXPECT_EQ(again.ExitCode, 1);
@@ -285,8 +306,14 @@ TEST_F(CliTest, AScriptReadsAndWritesTheMapOnce)
                              "3. DA.[srv-south{...}].ДВИЛ-3. --> DA.[srv-south{...}].ДВИЛ 3.\n"
                              "written: ") +
                   Map() + QStringLiteral("\nwritten: ") + Config() + u'\n');
-    // One backup of each file: the map was written once.
-    EXPECT_EQ(BackupNames().size(), 2);
+    // One backup of each file and one record of the changes: the map was written once.
+    EXPECT_EQ(BackupNames().size(), 3);
+    EXPECT_EQ(ChangeRecords(FDir.path()),
+              QList<QByteArray>{
+                  QStringLiteral("1. [srv-north{...}] --> [srv-east{...}]\n"
+                                 "2. DA.[srv-east{...}].ДВИЛ-3 --> DA.[srv-south{...}].ДВИЛ-3\n"
+                                 "3. DA.[srv-south{...}].ДВИЛ-3. --> DA.[srv-south{...}].ДВИЛ 3.\n")
+                      .toUtf8()});
     const TRun list = Cli({QStringLiteral("list"), Map()});
     EXPECT_TRUE(list.Out.contains(QStringLiteral("  [srv-south{...}]\n    ДВИЛ 3\n")))
         << list.Out.toStdString();
@@ -298,7 +325,7 @@ TEST_F(CliTest, AScriptReadsAndWritesTheMapOnce)
     const TRun refused = Cli({QStringLiteral("--script"), script, Map()});
     EXPECT_EQ(refused.ExitCode, 1);
     EXPECT_EQ(ReadBytes(Map()), map);
-    EXPECT_EQ(BackupNames().size(), 2);
+    EXPECT_EQ(BackupNames().size(), 3);
 }
 
 TEST_F(CliTest, UsageAndFileErrors)

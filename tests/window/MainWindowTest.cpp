@@ -54,6 +54,7 @@ TEST_F(WindowTest, ControlsAsDesignedAndFollowingTheirAnchors)
         {"MapPathLabel", "QLabel", {10, 8, 70, 16}, {10, 8, 70, 16}},
         {"MapPathBox", "TFilenameEdit", {86, 8, 726, 24}, {86, 8, 926, 24}},
         {"LoadButton", "QPushButton", {737, 35, 75, 25}, {937, 35, 75, 25}},
+        {"SaveButton", "QPushButton", {656, 35, 75, 25}, {856, 35, 75, 25}},
         {"DeviceTreeLabel", "QLabel", {8, 44, 133, 16}, {8, 44, 133, 16}},
         {"DeviceTreeView", "TDeviceTreeView", {8, 66, 802, 338}, {8, 66, 1002, 438}},
         {"RenameHintLabel", "QLabel", {24, 410, 332, 16}, {24, 510, 332, 16}},

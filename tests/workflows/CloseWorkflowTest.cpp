@@ -112,10 +112,16 @@ TEST_F(CloseTest, BothFilesAreCopiedUnderTheirOwnStampsThenSaved)
     EXPECT_EQ(ReadBytes(Backup(QStringLiteral("map_zobrit231122140509.conf"))), Cp1251(PlantMap()));
     EXPECT_EQ(ReadBytes(Backup(QStringLiteral("opcclient_zobrit231122140510.conf"))),
               PlantConfig());
+    // The record of the changes carries the stamp of the last copy.
+    EXPECT_EQ(Records(), QStringList{QStringLiteral("changes_zobrit231122140510.log")});
+    EXPECT_EQ(BackupBytes(QStringLiteral("changes_zobrit231122140510.log")),
+              "1. DA.[S1{...}].D1. --> DA.[S1{...}].D2.\n"
+              "2. [S1{...}] --> [S3{...}]\n");
     EXPECT_EQ(ReadBytes(MapFile()), EditedMap());
     EXPECT_EQ(ReadBytes(ConfigFile()), EditedConfig());
     EXPECT_EQ(State.Configuration, nullptr) << "released after saving";
-    EXPECT_TRUE(State.MapChanged) << "the close never clears the flags";
+    EXPECT_FALSE(State.MapChanged || State.ConfigChanged) << "nothing is left unsaved";
+    EXPECT_TRUE(State.UnsavedLogLines.isEmpty());
 }
 
 TEST_F(CloseTest, CancelMakesNoFolderNoCopyAndNoSave)
@@ -133,6 +139,7 @@ TEST_F(CloseTest, AnExistingBackupIsNeverOverwritten)
     WriteBytes(Backup(QStringLiteral("map_zobrit231122140509.conf")), "older backup");
     WriteBytes(Backup(QStringLiteral("opcclient_zobrit231122140509.conf")), "older backup");
     WriteBytes(Backup(QStringLiteral("opcclient_zobrit231122140509_1.conf")), "older backup");
+    WriteBytes(Backup(QStringLiteral("changes_zobrit231122140509.log")), "older record");
     EditBoth();
     Close(TMsgResult::OK, {Moment(9), Moment(9)});
     EXPECT_EQ(Backups(), (QStringList{QStringLiteral("map_zobrit231122140509.conf"),
@@ -145,6 +152,10 @@ TEST_F(CloseTest, AnExistingBackupIsNeverOverwritten)
               Cp1251(PlantMap()));
     EXPECT_EQ(ReadBytes(Backup(QStringLiteral("opcclient_zobrit231122140509_2.conf"))),
               PlantConfig());
+    EXPECT_EQ(Records(), (QStringList{QStringLiteral("changes_zobrit231122140509.log"),
+                                      QStringLiteral("changes_zobrit231122140509_1.log")}));
+    EXPECT_EQ(BackupBytes(QStringLiteral("changes_zobrit231122140509.log")), "older record");
+    EXPECT_EQ(BackupBytes(QStringLiteral("changes_zobrit231122140509_1.log")).count('\n'), 2);
     EXPECT_EQ(ReadBytes(MapFile()), EditedMap());
 }
 
@@ -156,7 +167,7 @@ TEST_F(CloseTest, SavesToTheFilesTheLastLoadRead)
     const QString other = Root() + QStringLiteral("/other/map.conf");
     WriteBytes(other, Cp1251({QStringLiteral("; другая карта")}));
     Window.BoxText = other;
-    Window.Answers = {TMsgResult::OK};
+    Window.Answers = {TMsgResult::Yes, TMsgResult::OK}; // drop the edits; no configuration there
     RunLoad(State, Window);
     EXPECT_EQ(State.Tree.Count(), 0);
 
@@ -259,8 +270,12 @@ TEST_F(CloseTest, AFailedSaveLeavesTheOldFileAndNamesIt)
     EXPECT_EQ(ReadBytes(ConfigFile()), PlantConfig()) << "the configuration waits for the map";
     ExpectEditsKept();
 
-    // The next close makes new copies beside the first ones and saves both.
+    // The failed save left no record of changes. The next close makes new copies beside the
+    // first ones, saves both and records the edits once.
+    EXPECT_EQ(Records(), QStringList{});
     Close(TMsgResult::OK, {Moment(9), Moment(10)});
+    EXPECT_EQ(Records(), QStringList{QStringLiteral("changes_zobrit231122140510.log")});
+    EXPECT_EQ(BackupBytes(QStringLiteral("changes_zobrit231122140510.log")).count('\n'), 2);
     EXPECT_EQ(Backups(), (QStringList{QStringLiteral("map_zobrit231122140509.conf"),
                                       QStringLiteral("map_zobrit231122140509_1.conf"),
                                       QStringLiteral("opcclient_zobrit231122140510.conf"),
@@ -360,6 +375,8 @@ TEST_F(CloseTest, AFailedWriteOfTheSecondFileReplacesNeither)
               (QStringList{QStringLiteral("map.conf"), QStringLiteral("opcclient.conf")}));
     EXPECT_EQ(State.Map.Text(), before);
     EXPECT_NE(State.Configuration, nullptr);
+    EXPECT_EQ(Backups().size(), 2);
+    EXPECT_EQ(Records(), QStringList{}) << "no record of a save that did not happen";
 }
 
 TEST_F(CloseTest, ATargetThatIsAFolderReplacesNeither)

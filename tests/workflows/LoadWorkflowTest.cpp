@@ -118,13 +118,19 @@ TEST_P(LoadStateTest, StateAfterTheLoadEnds)
         answers = {TMsgResult::OK};
         break;
     }
+    // The previous load's edits are dropped once the user agrees.
+    boxes.insert(boxes.begin(), DiscardEditsBox);
+    answers.insert(answers.begin(), TMsgResult::Yes);
     Window.Boxes.clear();
     Window.HourglassDuringBox.clear();
     Load(answers);
 
     EXPECT_EQ(Window.Boxes, boxes);
-    for (bool on : Window.HourglassDuringBox)
-        EXPECT_TRUE(on) << "the hourglass stays on while a load's box is open";
+    ASSERT_FALSE(Window.HourglassDuringBox.empty());
+    EXPECT_FALSE(Window.HourglassDuringBox.front()) << "not busy while the user decides";
+    for (size_t i = 1; i < Window.HourglassDuringBox.size(); ++i)
+        EXPECT_TRUE(Window.HourglassDuringBox[i])
+            << "the hourglass stays on while a load's box is open";
     EXPECT_EQ(Window.HourglassGuards, 0);
 
     const bool deleted = end == TEnd::Deleted;
@@ -290,11 +296,12 @@ TEST_F(LoadTest, ReconciliationLooksAtTheServersOfDaWhereverItSorts)
     EXPECT_EQ(Window.Log, QStringList{QStringLiteral("1. Удален OPC-сервер: S3")});
     EXPECT_EQ(Hosts(State), (QStringList{QStringLiteral("S1"), QStringLiteral("S2")}));
 
-    // A map without DA tags names no registered server: nothing is offered.
+    // A map without DA tags names no registered server: nothing is offered (once the deletion
+    // above may be dropped).
     WriteMap({ae});
     Window.Boxes.clear();
-    Load();
-    EXPECT_TRUE(Window.Boxes.empty());
+    Load({TMsgResult::Yes});
+    EXPECT_EQ(Window.Boxes, std::vector{DiscardEditsBox});
     EXPECT_FALSE(State.ConfigChanged);
     EXPECT_EQ(Hosts(State),
               (QStringList{QStringLiteral("S1"), QStringLiteral("S2"), QStringLiteral("S3")}));
@@ -331,18 +338,70 @@ TEST_F(LoadTest, CancelKeepsTheConfigurationAndTheCloseAsksNothing)
     EXPECT_FALSE(QFileInfo::exists(BackupFolder()));
 }
 
-TEST_F(LoadTest, LoadingAgainDropsTheEditsAndRestartsTheLog)
+// Unsaved edits are dropped only when the user agrees; No keeps everything and loads nothing.
+TEST_F(LoadTest, LoadingAgainAsksBeforeItDropsTheEdits)
+{
+    WriteMap({ElementTag(QStringLiteral("S1"), QStringLiteral("D1.State"))});
+    WriteConfig({QStringLiteral("host=\"S1\"")});
+    Load();
+    const struct {
+        bool MapChanged, ConfigChanged;
+    } edits[] = {{true, false}, {false, true}};
+    for (const auto &edit : edits) {
+        SCOPED_TRACE(edit.MapChanged ? "map edited" : "configuration edited");
+        State.MapChanged = edit.MapChanged;
+        State.ConfigChanged = edit.ConfigChanged;
+        State.ChangeCounter = 4;
+        State.UnsavedLogLines = {QStringLiteral("3. edit")};
+        Window.Log = {QStringLiteral("3. edit")};
+        const auto config = State.Configuration;
+        // Someone else's map appears meanwhile: a declined load must not read it.
+        WriteMap({ElementTag(QStringLiteral("S1"), QStringLiteral("D7.State"))});
+        Window.Boxes.clear();
+        Window.LogClears = 0;
+        const int hourglasses = Window.HourglassTimes;
+
+        Load({TMsgResult::No});
+        EXPECT_EQ(Window.Boxes, std::vector{DiscardEditsBox});
+        EXPECT_EQ(Window.Boxes[0].Question, TQuestion::DiscardEdits);
+        EXPECT_EQ(Window.Log, QStringList{QStringLiteral("3. edit")});
+        EXPECT_EQ(Window.LogClears, 0);
+        EXPECT_EQ(Window.HourglassTimes, hourglasses);
+        EXPECT_EQ(State.ChangeCounter, 4);
+        EXPECT_EQ(State.MapChanged, edit.MapChanged);
+        EXPECT_EQ(State.ConfigChanged, edit.ConfigChanged);
+        EXPECT_EQ(State.UnsavedLogLines, QStringList{QStringLiteral("3. edit")});
+        EXPECT_EQ(State.Configuration, config);
+        EXPECT_NE(NodeAt(State.Tree, {QStringLiteral("[S1{...}]"), QStringLiteral("D1")}), nullptr);
+
+        Load({TMsgResult::Yes});
+        EXPECT_EQ(Window.Boxes, (std::vector{DiscardEditsBox, DiscardEditsBox}));
+        EXPECT_TRUE(Window.Log.isEmpty());
+        EXPECT_EQ(Window.LogClears, 1);
+        EXPECT_EQ(State.ChangeCounter, 1);
+        EXPECT_FALSE(State.MapChanged || State.ConfigChanged);
+        EXPECT_TRUE(State.UnsavedLogLines.isEmpty());
+        EXPECT_NE(NodeAt(State.Tree, {QStringLiteral("[S1{...}]"), QStringLiteral("D7")}), nullptr);
+
+        // Nothing left to drop: no question.
+        Window.Boxes.clear();
+        Load();
+        EXPECT_TRUE(Window.Boxes.empty());
+        WriteMap({ElementTag(QStringLiteral("S1"), QStringLiteral("D1.State"))});
+        Load();
+    }
+}
+
+// A load the user already agreed to (a map chosen through the browse button) does not ask again.
+TEST_F(LoadTest, ALoadAfterTheUserAgreedDoesNotAskAgain)
 {
     WriteMap({ElementTag(QStringLiteral("S1"), QStringLiteral("D1.State"))});
     WriteConfig({QStringLiteral("host=\"S1\"")});
     Load();
     State.MapChanged = true;
-    State.ChangeCounter = 4;
-    Window.AppendLog(QStringLiteral("3. edit"));
-
-    Load();
-    EXPECT_TRUE(Window.Log.isEmpty());
-    EXPECT_EQ(State.ChangeCounter, 1);
+    Window.Boxes.clear();
+    RunLoad(State, Window, TUnsavedEdits::Discarded);
+    EXPECT_TRUE(Window.Boxes.empty());
     EXPECT_FALSE(State.MapChanged);
     EXPECT_EQ(Window.LogClears, 2);
 }

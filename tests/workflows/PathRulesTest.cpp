@@ -90,15 +90,28 @@ TEST(PathRules, FreeBackupNameNeverTakesAnExistingName)
     QTemporaryDir dir;
     const QString stamp = QStringLiteral("231122140509");
     const QString first = dir.path() + QStringLiteral("/map_zobrit231122140509.conf");
-    EXPECT_EQ(FreeBackupName(dir.path(), QStringLiteral("map_zobrit"), stamp), first);
+    EXPECT_EQ(
+        FreeBackupName(dir.path(), QStringLiteral("map_zobrit"), stamp, QStringLiteral(".conf")),
+        first);
 
     QFile(first).open(QIODevice::WriteOnly);
     QFile(dir.path() + QStringLiteral("/map_zobrit231122140509_1.conf")).open(QIODevice::WriteOnly);
-    EXPECT_EQ(FreeBackupName(dir.path(), QStringLiteral("map_zobrit"), stamp),
-              dir.path() + QStringLiteral("/map_zobrit231122140509_2.conf"));
+    EXPECT_EQ(
+        FreeBackupName(dir.path(), QStringLiteral("map_zobrit"), stamp, QStringLiteral(".conf")),
+        dir.path() + QStringLiteral("/map_zobrit231122140509_2.conf"));
     // Another prefix has its own names.
-    EXPECT_EQ(FreeBackupName(dir.path(), QStringLiteral("opcclient_zobrit"), stamp),
+    EXPECT_EQ(FreeBackupName(dir.path(), QStringLiteral("opcclient_zobrit"), stamp,
+                             QStringLiteral(".conf")),
               dir.path() + QStringLiteral("/opcclient_zobrit231122140509.conf"));
+    // Another extension too: the record of changes beside the copies.
+    EXPECT_EQ(
+        FreeBackupName(dir.path(), QStringLiteral("map_zobrit"), stamp, QStringLiteral(".log")),
+        dir.path() + QStringLiteral("/map_zobrit231122140509.log"));
+    QFile(dir.path() + QStringLiteral("/changes_zobrit231122140509.log"))
+        .open(QIODevice::WriteOnly);
+    EXPECT_EQ(
+        FreeBackupName(dir.path(), QStringLiteral("changes_zobrit"), stamp, QStringLiteral(".log")),
+        dir.path() + QStringLiteral("/changes_zobrit231122140509_1.log"));
 }
 
 TEST(PathRules, CommaTextQuotesOnlyWhatNeedsIt)

@@ -60,7 +60,17 @@ bool WorkflowTest::Close(TMsgResult answer, const std::vector<QDateTime> &readin
 
 QStringList WorkflowTest::Backups() const
 {
-    return QDir(BackupFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    return QDir(BackupFolder()).entryList({QStringLiteral("*.conf")}, QDir::Files, QDir::Name);
+}
+
+QStringList WorkflowTest::Records() const
+{
+    return QDir(BackupFolder()).entryList({QStringLiteral("*.log")}, QDir::Files, QDir::Name);
+}
+
+QByteArray WorkflowTest::BackupBytes(const QString &name) const
+{
+    return ReadBytes(BackupFolder() + u'/' + name);
 }
 
 TDeviceNode *WorkflowTest::Node(const QStringList &texts) const

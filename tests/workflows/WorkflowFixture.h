@@ -54,8 +54,12 @@ protected:
     bool Close(TMsgResult answer, const std::vector<QDateTime> &readings = {},
                const std::vector<TMsgResult> &laterAnswers = {});
 
-    // Names of the files in the backup folder, sorted.
+    // Names of the copies (*.conf) in the backup folder, sorted.
     QStringList Backups() const;
+    // Names of the records of changes (*.log) in the backup folder, sorted.
+    QStringList Records() const;
+    // The content of a file in the backup folder.
+    QByteArray BackupBytes(const QString &name) const;
 
     // The node reached from the tree's first node by child texts: Node({"[S1{...}]", "D1"}).
     TDeviceNode *Node(const QStringList &texts) const;
@@ -68,6 +72,15 @@ private:
     QTemporaryDir FDir;
     QString FOldCurrent;
 };
+
+// The question a load asks before it drops unsaved edits.
+inline const TMessageBox DiscardEditsBox = {
+    TMsgKind::Application,
+    QStringLiteral("Есть несохраненные изменения. Отменить их и прочитать файлы заново?"),
+    TMsgIcon::Question,
+    TMsgButtons::YesNo,
+    TMsgResult::No,
+    TQuestion::DiscardEdits};
 
 // A fixed moment: 23 November 2022, 14:05:09.
 inline QDateTime Moment(int second = 9)

@@ -1,0 +1,230 @@
+#include "FileSizeLimit.h"
+#include "PlantFixture.h"
+#include "model/Errors.h"
+
+namespace {
+
+const TMessageBox SaveQuestion = {TMsgKind::Application, QStringLiteral("Сохранить изменения?"),
+                                  TMsgIcon::Question, TMsgButtons::OKCancel, TMsgResult::OK};
+
+// opcclient.conf written by hand: single quotes, spaces around "=", a comment, an entity, and a
+// server the map does not name (removed by the load).
+const QByteArray HandWrittenConfig =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+    "<opcclient OnlineTimeout = '30'>\r\n"
+    "  <!-- участок &amp; склад -->\r\n"
+    "  <opc_da_server_list>\r\n"
+    "    <server host = 'S1'   clsid=\"{6C1F4A97-3E05-4D9B-B2C3-91A7F0D5E26B}\" enabled='1'/>\r\n"
+    "    <server host='Unused' clsid=\"x\"/>\r\n"
+    "    <server  host=\"S2\" note=\"a &amp; b\" "
+    "clsid=\"{6C1F4A97-3E05-4D9B-B2C3-91A7F0D5E26B}\"/>\r\n"
+    "  </opc_da_server_list>\r\n"
+    "</opcclient>\r\n";
+
+// Saving now, while the session goes on.
+class SaveTest : public PlantTest {
+protected:
+    // A save with the clock giving `readings` in turn; answers for its questions.
+    bool Save(const std::vector<QDateTime> &readings, const std::vector<TMsgResult> &answers = {})
+    {
+        Window.Answers.assign(answers.begin(), answers.end());
+        ClockReads = 0;
+        const bool saved = RunSave(State, Window, [&] {
+            if (ClockReads >= int(readings.size())) {
+                ADD_FAILURE() << "the clock was read more often than expected";
+                return Moment();
+            }
+            return readings[size_t(ClockReads++)];
+        });
+        Window.ExpectScriptUsed();
+        return saved;
+    }
+    void Rename(const QStringList &node, const QString &newName)
+    {
+        Window.Inputs = {newName};
+        RunRename(State, Window, Node(node));
+        Window.ExpectScriptUsed();
+    }
+    static QString Tag(const QString &host, const QString &rest)
+    {
+        return QStringLiteral("<Item><Tag>DA.[") + host + Id + QStringLiteral("].") + rest +
+               QStringLiteral("</Tag></Item>");
+    }
+};
+
+TEST_F(SaveTest, SavesWithoutAQuestionAndTheSessionGoesOn)
+{
+    Rename({QStringLiteral("[S1{...}]"), QStringLiteral("D1")}, QStringLiteral("D2"));
+    Rename({QStringLiteral("[S2{...}]")}, QStringLiteral("S4"));
+    const QStringList lines = {QStringLiteral("1. DA.[S1{...}].D1. --> DA.[S1{...}].D2."),
+                               QStringLiteral("2. [S2{...}] --> [S4{...}]")};
+    ASSERT_EQ(Window.Log, lines);
+    EXPECT_EQ(State.UnsavedLogLines, lines);
+
+    EXPECT_TRUE(Save({Moment(9), Moment(10)}));
+    EXPECT_TRUE(Window.Boxes.empty());
+    EXPECT_EQ(Backups(), (QStringList{QStringLiteral("map_zobrit231122140509.conf"),
+                                      QStringLiteral("opcclient_zobrit231122140510.conf")}));
+    EXPECT_EQ(Records(), QStringList{QStringLiteral("changes_zobrit231122140510.log")});
+    EXPECT_EQ(BackupBytes(QStringLiteral("map_zobrit231122140509.conf")), Cp1251(PlantMap()));
+    EXPECT_EQ(BackupBytes(QStringLiteral("opcclient_zobrit231122140510.conf")), PlantConfig());
+    EXPECT_EQ(BackupBytes(QStringLiteral("changes_zobrit231122140510.log")),
+              "1. DA.[S1{...}].D1. --> DA.[S1{...}].D2.\n"
+              "2. [S2{...}] --> [S4{...}]\n");
+    const QByteArray savedMap = Cp1251(PlantMapWith({
+        {1, Tag(QStringLiteral("S1"), QStringLiteral("D2.Line1.State"))},
+        {2, Tag(QStringLiteral("S1"), QStringLiteral("D2.Line2.State"))},
+        {6, Tag(QStringLiteral("S4"), QStringLiteral("Пульт1.Линия.State"))},
+    }));
+    EXPECT_EQ(ReadBytes(MapFile()), savedMap);
+    EXPECT_EQ(ReadBytes(ConfigFile()),
+              ConfigWith({QStringLiteral("host=\"S1\" clsid=\"") + Id + u'"',
+                          QStringLiteral("host=\"S4\" clsid=\"") + Id + u'"'}));
+
+    // Nothing is left unsaved, and everything stays loaded for the next edit.
+    EXPECT_FALSE(State.MapChanged || State.ConfigChanged);
+    EXPECT_TRUE(State.UnsavedLogLines.isEmpty());
+    EXPECT_NE(State.Configuration, nullptr);
+    EXPECT_EQ(Window.Log, lines) << "the change log on screen goes on";
+    EXPECT_EQ(State.ChangeCounter, 3);
+    EXPECT_NE(Node({QStringLiteral("[S4{...}]"), QStringLiteral("Пульт1")}), nullptr);
+
+    // Saved, the close asks nothing and writes nothing.
+    RunClose(State, Window);
+    EXPECT_TRUE(Window.Boxes.empty());
+    EXPECT_EQ(Backups().size() + Records().size(), 3);
+    EXPECT_EQ(ReadBytes(MapFile()), savedMap);
+}
+
+TEST_F(SaveTest, NothingEditedWritesNothing)
+{
+    EXPECT_TRUE(Save({}));
+    EXPECT_TRUE(Window.Boxes.empty());
+    EXPECT_FALSE(QFileInfo::exists(BackupFolder()));
+}
+
+// A second save writes the first one's bytes with only the later edits in them: it copies what the
+// first one wrote, asks nothing about files the program wrote itself, and records only the later
+// edits.
+TEST_F(SaveTest, ASecondSaveWritesOnlyTheLaterEdits)
+{
+    WriteBytes(ConfigFile(), HandWrittenConfig);
+    Load({TMsgResult::OK}); // removes Unused
+    ASSERT_TRUE(State.ConfigChanged);
+    Window.Boxes.clear();
+    Rename({QStringLiteral("[S1{...}]")}, QStringLiteral("S3"));
+    ASSERT_TRUE(Save({Moment(9), Moment(10)}));
+    QByteArray firstConfig = HandWrittenConfig;
+    firstConfig.replace("    <server host='Unused' clsid=\"x\"/>\r\n", "");
+    firstConfig.replace("host = 'S1'", "host = 'S3'");
+    ASSERT_EQ(ReadBytes(ConfigFile()), firstConfig);
+    const QByteArray firstMap = ReadBytes(MapFile());
+    EXPECT_EQ(BackupBytes(QStringLiteral("changes_zobrit231122140510.log")),
+              "1. Удален OPC-сервер: Unused\n2. [S1{...}] --> [S3{...}]\n");
+
+    Rename({QStringLiteral("[S2{...}]")}, QStringLiteral("S4"));
+    Rename({QStringLiteral("[S3{...}]"), QStringLiteral("D10")}, QStringLiteral("D11"));
+    ASSERT_TRUE(Save({Moment(20), Moment(21)}));
+    EXPECT_TRUE(Window.Boxes.empty()) << "the files hold what the first save wrote";
+
+    QByteArray secondConfig = firstConfig;
+    secondConfig.replace("host=\"S2\"", "host=\"S4\"");
+    EXPECT_EQ(ReadBytes(ConfigFile()), secondConfig);
+    EXPECT_EQ(
+        ReadBytes(MapFile()),
+        Cp1251(PlantMapWith({
+            {1, Tag(QStringLiteral("S3"), QStringLiteral("D1.Line1.State"))},
+            {2, Tag(QStringLiteral("S3"), QStringLiteral("D1.Line2.State"))},
+            {3, Tag(QStringLiteral("S3"), QStringLiteral("D11.State"))},
+            {4, QStringLiteral("|Tag|:|DA.[S3") + OtherId + QStringLiteral("].D1.Line1.Alarm|")},
+            {6, Tag(QStringLiteral("S4"), QStringLiteral("Пульт1.Линия.State"))},
+            {7, QStringLiteral("|Tag|:|DA.[S3") + Id + QStringLiteral("].A_B.State|")},
+        })));
+    EXPECT_EQ(BackupBytes(QStringLiteral("map_zobrit231122140520.conf")), firstMap);
+    EXPECT_EQ(BackupBytes(QStringLiteral("opcclient_zobrit231122140521.conf")), firstConfig);
+    EXPECT_EQ(BackupBytes(QStringLiteral("changes_zobrit231122140521.log")),
+              "3. [S2{...}] --> [S4{...}]\n"
+              "4. DA.[S3{...}].D10. --> DA.[S3{...}].D11.\n");
+    EXPECT_EQ(Backups().size(), 4);
+    EXPECT_EQ(Records().size(), 2);
+}
+
+// The close after a save asks only about the edits made since, and records only those.
+TEST_F(SaveTest, TheCloseAfterASaveAsksAboutLaterEditsOnly)
+{
+    Rename({QStringLiteral("[S1{...}]"), QStringLiteral("D1")}, QStringLiteral("D2"));
+    ASSERT_TRUE(Save({Moment(9)}));
+    const QByteArray savedConfig = ReadBytes(ConfigFile());
+    Rename({QStringLiteral("[S1{...}]"), QStringLiteral("D10")}, QStringLiteral("D12"));
+
+    EXPECT_TRUE(Close(TMsgResult::OK, {Moment(30)}));
+    EXPECT_EQ(Window.Boxes, std::vector{SaveQuestion});
+    EXPECT_EQ(Backups(), (QStringList{QStringLiteral("map_zobrit231122140509.conf"),
+                                      QStringLiteral("map_zobrit231122140530.conf")}));
+    EXPECT_EQ(Records(), (QStringList{QStringLiteral("changes_zobrit231122140509.log"),
+                                      QStringLiteral("changes_zobrit231122140530.log")}));
+    EXPECT_EQ(BackupBytes(QStringLiteral("changes_zobrit231122140530.log")),
+              "2. DA.[S1{...}].D10. --> DA.[S1{...}].D12.\n");
+    EXPECT_EQ(ReadBytes(MapFile()),
+              Cp1251(PlantMapWith({
+                  {1, Tag(QStringLiteral("S1"), QStringLiteral("D2.Line1.State"))},
+                  {2, Tag(QStringLiteral("S1"), QStringLiteral("D2.Line2.State"))},
+                  {3, Tag(QStringLiteral("S1"), QStringLiteral("D12.State"))},
+              })));
+    EXPECT_EQ(ReadBytes(ConfigFile()), savedConfig);
+}
+
+// What someone else writes after a save is still not overwritten unasked.
+TEST_F(SaveTest, AFileChangedAfterTheSaveIsAskedAbout)
+{
+    Rename({QStringLiteral("[S1{...}]")}, QStringLiteral("S3"));
+    ASSERT_TRUE(Save({Moment(9), Moment(10)}));
+    QByteArray theirs = ReadBytes(ConfigFile());
+    theirs.replace("OnlineTimeout=\"30\"", "OnlineTimeout=\"60\"");
+    WriteBytes(ConfigFile(), theirs);
+    Rename({QStringLiteral("[S3{...}]")}, QStringLiteral("S5"));
+
+    EXPECT_FALSE(Save({}, {TMsgResult::Cancel}));
+    ASSERT_EQ(Window.Boxes.size(), 1u);
+    EXPECT_EQ(Window.Boxes[0].Text,
+              QStringLiteral("Файл изменен на диске после чтения:\r\n%1\r\nПерезаписать его?")
+                  .arg(ConfigFile()));
+    EXPECT_EQ(ReadBytes(ConfigFile()), theirs);
+    EXPECT_TRUE(State.MapChanged && State.ConfigChanged);
+    EXPECT_EQ(State.UnsavedLogLines, QStringList{QStringLiteral("2. [S3{...}] --> [S5{...}]")});
+    EXPECT_EQ(Backups().size() + Records().size(), 3)
+        << "a declined save copies and records nothing";
+}
+
+// The record is written once both files are in place; when it cannot be, the save stands, no
+// part of the record stays, and the error says so.
+TEST_F(SaveTest, ARecordThatCannotBeWrittenLeavesTheSaveDone)
+{
+    // Renames back and forth: the map ends as it was read, the record grows long.
+    for (int i = 0; i < 30; ++i) {
+        Rename({QStringLiteral("[S1{...}]"), QStringLiteral("D10")}, QStringLiteral("D11"));
+        Rename({QStringLiteral("[S1{...}]"), QStringLiteral("D11")}, QStringLiteral("D10"));
+    }
+    const QByteArray map = ReadBytes(MapFile());
+    ASSERT_GT(State.UnsavedLogLines.join(u'\n').toUtf8().size(), 2 * map.size());
+    QString error;
+    try {
+        // The map and its copy fit, the record does not.
+        TFileSizeLimit limit(rlim_t(map.size() + 64));
+        Save({Moment(9)});
+        ADD_FAILURE() << "the save reported no error";
+    } catch (const EMaptagsError &e) {
+        error = e.Message();
+    }
+    const QString head =
+        QStringLiteral("Изменения сохранены, но не удалось записать протокол изменений:\r\n") +
+        BackupFolder() + QStringLiteral("/changes_zobrit231122140509.log\r\n");
+    EXPECT_TRUE(error.startsWith(head)) << error.toStdString();
+    EXPECT_GT(error.size(), head.size()) << "the system's reason follows";
+    EXPECT_EQ(Backups(), QStringList{QStringLiteral("map_zobrit231122140509.conf")});
+    EXPECT_EQ(Records(), QStringList{});
+    EXPECT_EQ(ReadBytes(MapFile()), map);
+    EXPECT_FALSE(State.MapChanged || State.ConfigChanged) << "the map was saved";
+}
+
+} // namespace
