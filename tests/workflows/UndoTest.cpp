@@ -217,7 +217,7 @@ TEST_F(UndoTest, TheStatusLineCountsTheChangedLines)
     // None: a device named only under another class identifier moves, and no line changes.
     WriteMap({QStringLiteral("|Tag|:|DA.[S1") + OtherId + QStringLiteral("].D7.State|"),
               QStringLiteral("|Tag|:|DA.[S2") + Id + QStringLiteral("].D3.State|")});
-    Load();
+    Load({TMsgResult::Yes}); // the unsaved renames are dropped
     Window.Answers = {TMsgResult::Yes};
     const auto move = RunMove(State, Window, Node({"[S1{...}]", "D7"}), Node({"[S2{...}]"}));
     ASSERT_NE(move, nullptr);
