@@ -4,16 +4,20 @@
 //
 // DIR holds map.conf, opcclient.conf and names.txt as gen_map writes them. Each run copies the
 // map and the configuration into a fresh folder and drives, in one child process, the load, a
-// server rename, a device rename, a move and the close with save, through the real workflows
-// and a scripted window that answers OK or Yes and types the new names. Times are the best of N
+// server rename (then its undo and redo), a device rename, a move and the close with save,
+// through the real workflows and a scripted window that answers OK or Yes and types the new
+// names; last, keystrokes in the window's tree filter over the edited tree. Times are the best of N
 // runs (default 3); the peak memory is the largest of the whole child processes. The first run's
 // saved files are checked: the map against sed's output of the same three replacements, the
 // backup against the original, the configuration for the renamed and the deleted servers.
 
 #include "BenchSupport.h"
 #include "model/OPCTagHelper.h"
+#include "window/DeviceTreeModel.h"
+#include "window/DeviceTreeView.h"
 #include "workflows/Workflows.h"
 
+#include <QApplication>
 #include <QString>
 
 #include <algorithm>
@@ -96,7 +100,12 @@ int RunSession(const fs::path &runDir, const fs::path &namesFile)
 
     TDeviceNode *server = Child(protocol, "[" + Q(Value(names, "server.old")) + "{...}]");
     window.Names.push_back(Q(Value(names, "server.new")));
-    step("server_rename", [&] { RunRename(state, window, server); });
+    std::unique_ptr<TEdit> serverRename;
+    step("server_rename", [&] { serverRename = RunRename(state, window, server); });
+    if (!serverRename)
+        throw std::runtime_error("the server rename was refused");
+    step("server_undo", [&] { RunUndo(state, window, *serverRename); });
+    step("server_redo", [&] { RunRedo(state, window, *serverRename); });
 
     TDeviceNode *device =
         Child(Child(protocol, Q(Value(names, "device.server"))), Q(Value(names, "device.old")));
@@ -111,6 +120,32 @@ int RunSession(const fs::path &runDir, const fs::path &namesFile)
     step("move", [&] { RunMove(state, window, moved, target); });
 
     step("close", [&] { RunClose(state, window); });
+
+    // The filter as the window runs it: the view's proxy over the item model, rows expanded.
+    {
+        int argc = 1;
+        char name[] = "workflow_bench";
+        char *argv[] = {name, nullptr};
+        QApplication application(argc, argv);
+        TDeviceTreeModel model(state.Tree);
+        TDeviceTreeView view;
+        view.SetDeviceModel(&model);
+        view.resize(800, 340);
+        const QString typed = Q(Value(names, "device.new"));
+        TTime total{};
+        int keys = 0;
+        for (qsizetype n = 1; n <= std::min<qsizetype>(typed.size(), 4); ++n, ++keys) {
+            TStopwatch watch;
+            view.SetFilterText(typed.left(n));
+            view.doItemsLayout();
+            const TTime t = watch.Elapsed();
+            total.Wall += t.Wall;
+            total.Cpu += t.Cpu;
+        }
+        total.Wall /= std::max(keys, 1);
+        total.Cpu /= std::max(keys, 1);
+        std::printf("%s", TimeLines("filter_key", total).c_str());
+    }
     std::printf("log_lines=%zu\nquestions=%d\n", window.Log.size(), window.Questions);
     for (const QString &line : window.Log)
         std::printf("log=%s\n", line.toUtf8().constData());
@@ -203,7 +238,8 @@ struct TDriver {
         const TTime cpSync =
             BestShellTime("cp " + qMap + " " + copy + " && sync -d " + copy, Repeat);
 
-        const char *steps[] = {"load", "server_rename", "device_rename", "move", "close"};
+        const char *steps[] = {"load",          "server_rename", "server_undo", "server_redo",
+                               "device_rename", "move",          "close",       "filter_key"};
         std::map<std::string, TBest> best;
         long peak = 0;
         bool ok = true;
@@ -237,16 +273,21 @@ struct TDriver {
                     FileSize(map), Repeat, referenceBytes);
         TRow session{"whole session (load .. close)", {}, "", {}, 0, peak, 3};
         for (const char *s : steps) {
+            if (std::string(s) == "filter_key")
+                continue; // a mean per keystroke, not a step of the session
             session.Ours.Wall += best[s].Time.Wall;
             session.Ours.Cpu += best[s].Time.Cpu;
         }
         PrintTable(
             {{"RunLoad", best["load"].Time, "grep -c Tag", grep, 10},
              {"RunRename server", best["server_rename"].Time, "sed s///g", sedServer, 1},
+             {"RunUndo server rename", best["server_undo"].Time, "sed s///g", sedServer, 1},
+             {"RunRedo server rename", best["server_redo"].Time, "sed s///g", sedServer, 1},
              {"RunRename device", best["device_rename"].Time, "sed s///g", sedDevice, 1},
              {"RunMove", best["move"].Time, "sed s///g", sedMove, 1},
              {"RunClose (backup copy + save)", best["close"].Time, "cp", cp, 3},
              {"RunClose (backup copy + save)", best["close"].Time, "cp + sync -d", cpSync, 3},
+             {"filter keystroke (mean of 4)", best["filter_key"].Time, "grep -c Tag", grep, 1},
              session},
             referenceBytes);
         fs::remove_all(temp);
@@ -262,6 +303,7 @@ int main(int argc, char **argv)
         // The code page of maps without a byte-order mark follows the locale: fix it (the C
         // locale reads them as windows-1251) so that every machine measures the same work.
         setenv("LC_ALL", "C.UTF-8", 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 0); // the filter's view needs no display
         if (argc == 4 && std::string(argv[1]) == "--session")
             return RunSession(argv[2], argv[3]);
         const auto commandLine = bench::ParseCommandLine(argc, argv);
