@@ -19,6 +19,11 @@ void TTerminalWindow::AppendLog(const QString &line)
     Print(FOut, line);
 }
 
+void TTerminalWindow::ShowStatus(const QString &text, bool warning)
+{
+    Print(warning ? FErr : FOut, QStringLiteral("   ") + text);
+}
+
 int TTerminalWindow::TakeComplaints()
 {
     return std::exchange(FComplaints, 0);

@@ -32,6 +32,8 @@ public:
                                       const QString &initialValue) override;
     std::shared_ptr<void> ShowBusyCursor() override { return nullptr; }
     void ExpandNode(TDeviceNode *) override {}
+    // The counts of an edit, on standard output after its log line.
+    void ShowStatus(const QString &text, bool warning) override;
 
 private:
     void Print(std::FILE *stream, const QString &text);

@@ -136,6 +136,7 @@ struct TEditCase {
     const char *Name;
     QStringList Arguments; // after the map
     QString LogLine;
+    QString Counts; // the status line the edit prints after its log line
     // The same edit in process: the node to pick and the scripted answers.
     QStringList Node;
     std::optional<QString> NewName; // a rename; otherwise a move onto MoveTarget
@@ -149,7 +150,8 @@ TEST_P(CliEditTest, WritesWhatTheWindowWrites)
     const TEditCase &edit = GetParam();
     const TRun run = Cli(QStringList{QString::fromLatin1(edit.Name), Map()} + edit.Arguments);
     ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
-    EXPECT_EQ(run.Out, edit.LogLine + QStringLiteral("\nwritten: ") + Map() + u'\n' +
+    EXPECT_EQ(run.Out, edit.LogLine + QStringLiteral("\n   ") + edit.Counts +
+                           QStringLiteral("\nwritten: ") + Map() + u'\n' +
                            (edit.Name == std::string("rename-server")
                                 ? QStringLiteral("written: ") + Config() + u'\n'
                                 : QString()));
@@ -188,6 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
         TEditCase{"rename-server",
                   {QStringLiteral("srv-north"), QStringLiteral("srv-east")},
                   QStringLiteral("1. [srv-north{...}] --> [srv-east{...}]"),
+                  QStringLiteral("Изменено строк карты: 9, записей opcclient.conf: 1"),
                   {QStringLiteral("[srv-north{...}]")},
                   QStringLiteral("srv-east"),
                   {}},
@@ -195,6 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {QStringLiteral("[srv-north{...}].Пульт1.Линия2"), QStringLiteral("Линия 2")},
                   QStringLiteral("1. DA.[srv-north{...}].Пульт1.Линия2. --> "
                                  "DA.[srv-north{...}].Пульт1.Линия 2."),
+                  QStringLiteral("Изменено строк карты: 2"),
                   {QStringLiteral("[srv-north{...}]"), QStringLiteral("Пульт1"),
                    QStringLiteral("Линия2")},
                   QStringLiteral("Линия 2"),
@@ -202,6 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
         TEditCase{"move-device",
                   {QStringLiteral("[srv-north{...}].ДВИЛ-3"), QStringLiteral("srv-south")},
                   QStringLiteral("1. DA.[srv-north{...}].ДВИЛ-3 --> DA.[srv-south{...}].ДВИЛ-3"),
+                  QStringLiteral("Изменено строк карты: 3"),
                   {QStringLiteral("[srv-north{...}]"), QStringLiteral("ДВИЛ-3")},
                   std::nullopt,
                   {QStringLiteral("[srv-south{...}]")}}),
@@ -215,8 +220,11 @@ TEST_F(CliTest, RemoveUnusedServersDeletesTheirEntries)
     const QByteArray map = ReadBytes(Map());
     const TRun run = Cli({QStringLiteral("remove-unused-servers"), Map()});
     ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
-    EXPECT_EQ(run.Out,
-              QStringLiteral("1. Удален OPC-сервер: srv-old\nwritten: ") + Config() + u'\n');
+    EXPECT_EQ(
+        run.Out,
+        QStringLiteral(
+            "1. Удален OPC-сервер: srv-old\n   Изменено записей opcclient.conf: 1\nwritten: ") +
+            Config() + u'\n');
     EXPECT_FALSE(ReadBytes(Config()).contains("srv-old"));
     EXPECT_EQ(ReadBytes(Map()), map);
     EXPECT_EQ(ChangeRecords(FDir.path()),
@@ -236,6 +244,7 @@ TEST_F(CliTest, DryRunReportsAndWritesNothing)
                           QStringLiteral("srv-north"), QStringLiteral("srv-east")});
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Out, QStringLiteral("1. [srv-north{...}] --> [srv-east{...}]\n"
+                                      "   Изменено строк карты: 9, записей opcclient.conf: 1\n"
                                       "dry run: nothing written\n"));
     EXPECT_EQ(ReadBytes(Map()), map);
     EXPECT_EQ(ReadBytes(Config()), config);
@@ -302,8 +311,11 @@ TEST_F(CliTest, AScriptReadsAndWritesTheMapOnce)
     ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
     EXPECT_EQ(run.Out,
               QStringLiteral("1. [srv-north{...}] --> [srv-east{...}]\n"
+                             "   Изменено строк карты: 9, записей opcclient.conf: 1\n"
                              "2. DA.[srv-east{...}].ДВИЛ-3 --> DA.[srv-south{...}].ДВИЛ-3\n"
+                             "   Изменено строк карты: 3\n"
                              "3. DA.[srv-south{...}].ДВИЛ-3. --> DA.[srv-south{...}].ДВИЛ 3.\n"
+                             "   Изменено строк карты: 3\n"
                              "written: ") +
                   Map() + QStringLiteral("\nwritten: ") + Config() + u'\n');
     // One backup of each file and one record of the changes: the map was written once.
