@@ -80,6 +80,24 @@ QStringList CollectDevicePaths(const TMapDocument &map)
     return CollectDevicePaths(map, DevicePathCollator());
 }
 
+namespace {
+
+// Calls visit(line index, device path) for every line that carries a tag, the path empty where
+// the tag gives none; the path's storage is reused from line to line.
+template <typename TVisit> void ForEachTaggedLine(const TMapDocument &map, TVisit &&visit)
+{
+    QString path, scratch;
+    for (int i = 0; i < map.Count(); ++i) {
+        const QStringView tag = TagOfLine(map.Line(i));
+        if (tag.isEmpty())
+            continue;
+        DevicePathOf(tag, path, scratch);
+        visit(i, path);
+    }
+}
+
+} // namespace
+
 QStringList CollectDevicePaths(const TMapDocument &map, const QCollator &collator)
 {
     // Exact repeats are dropped by hashing, keeping the distinct paths in the order they are
@@ -87,17 +105,12 @@ QStringList CollectDevicePaths(const TMapDocument &map, const QCollator &collato
     QStringList distinct;
     {
         QSet<QStringView> seen;
-        QString path, scratch;
-        for (int i = 0; i < map.Count(); ++i) {
-            const QStringView tag = TagOfLine(map.Line(i));
-            if (tag.isEmpty())
-                continue;
-            DevicePathOf(tag, path, scratch);
+        ForEachTaggedLine(map, [&](int, const QString &path) {
             if (path.isEmpty() || seen.contains(path))
-                continue;
+                return;
             distinct.append(QString(path.constData(), path.size())); // a copy of its own size
             seen.insert(distinct.back());
-        }
+        });
     }
 
     // Each distinct path is collated once. A stable sort keeps equal keys in the order met,
@@ -126,16 +139,11 @@ QStringList CollectDevicePaths(const TMapDocument &map, const QCollator &collato
 TTagCensus TakeTagCensus(const TMapDocument &map)
 {
     TTagCensus census;
-    QString path, scratch;
-    for (int i = 0; i < map.Count(); ++i) {
-        const QStringView tag = TagOfLine(map.Line(i));
-        if (tag.isEmpty())
-            continue;
-        DevicePathOf(tag, path, scratch);
+    ForEachTaggedLine(map, [&](int line, const QString &path) {
         if (path.isEmpty())
-            census.UnparsedLines.append(i);
+            census.UnparsedLines.append(line);
         else
             ++census.Tags;
-    }
+    });
     return census;
 }
