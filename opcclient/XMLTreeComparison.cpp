@@ -7,17 +7,28 @@
 
 namespace {
 
-bool isWhitespaceText(const QByteArray &content)
+// XML whitespace runs as one space, none at either end.
+QByteArray collapsedWhitespace(const QByteArray &content)
 {
-    for (const char c : content)
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
-            return false;
-    return true;
+    QByteArray collapsed;
+    bool space = false;
+    for (const char c : content) {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            space = !collapsed.isEmpty();
+            continue;
+        }
+        if (space)
+            collapsed += ' ';
+        space = false;
+        collapsed += c;
+    }
+    return collapsed;
 }
 
-// The children of a node as compared: empty text nodes dropped, adjacent text and CDATA joined
-// as one run of characters; whitespace between elements is layout, which removals and
-// insertions change.
+// The children of a node as compared: adjacent text and CDATA joined as one run of characters,
+// empty runs dropped. Beside elements, whitespace is layout, which removals and insertions
+// change (a removed element's line goes, two text nodes join): there a run compares with its
+// whitespace collapsed, and a run of whitespace alone counts as none.
 struct TComparedChild {
     xmlNodePtr Node;
     QByteArray Text;
@@ -29,23 +40,29 @@ std::vector<TComparedChild> comparedChildren(xmlNodePtr first)
         elements = elements || node->type == XML_ELEMENT_NODE;
     std::vector<TComparedChild> children;
     for (xmlNodePtr node = first; node; node = node->next) {
-        if (elements && node->type == XML_TEXT_NODE && isWhitespaceText(NodeContent(node)))
-            continue;
         const bool text = node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE;
         if (!text) {
             children.push_back({node, {}});
             continue;
         }
         const QByteArray content = NodeContent(node);
-        if (content.isEmpty())
-            continue;
         const auto last = children.empty() ? XML_ELEMENT_NODE : children.back().Node->type;
         if (last == XML_TEXT_NODE || last == XML_CDATA_SECTION_NODE)
             children.back().Text += content;
         else
             children.push_back({node, content});
     }
-    return children;
+    std::vector<TComparedChild> compared;
+    for (TComparedChild &child : children) {
+        const bool text =
+            child.Node->type == XML_TEXT_NODE || child.Node->type == XML_CDATA_SECTION_NODE;
+        if (text && elements)
+            child.Text = collapsedWhitespace(child.Text);
+        if (text && child.Text.isEmpty())
+            continue;
+        compared.push_back(std::move(child));
+    }
+    return compared;
 }
 
 bool sameChildren(xmlNodePtr a, xmlNodePtr b);

@@ -236,3 +236,27 @@ TEST_F(OpcclientFidelityTest, WriteFailingPartWayLeavesTheOldFileAndNoTemporaryF
 }
 
 } // namespace
+
+namespace {
+
+// Found by the fuzzer: text beside the servers joins the whitespace of a deleted server's place;
+// the save must still see its own output as the edited tree.
+TEST_F(OpcclientFidelityTest, ADeleteBesideTextInTheListSaves)
+{
+    const QByteArray file = "<opcclient><opc_da_server_list>\r\n"
+                            "    <server host=\"a\"/>\r\n"
+                            " note   <server host=\"b\"/>\r\n"
+                            "  </opc_da_server_list></opcclient>\r\n";
+    const QString path = this->path(QStringLiteral("opcclient.conf"));
+    WriteBytes(path, file);
+    auto root = LoadOpcclient(path);
+    root->GetOpc_da_server_list()->Delete(1);
+    root->OwnerDocument()->SaveToFile(path);
+    EXPECT_EQ(ReadBytes(path), "<opcclient><opc_da_server_list>\r\n"
+                               "    <server host=\"a\"/>\r\n"
+                               " note   \r\n"
+                               "  </opc_da_server_list></opcclient>\r\n");
+    EXPECT_EQ(LoadOpcclient(path)->GetOpc_da_server_list()->Count(), 1);
+}
+
+} // namespace
