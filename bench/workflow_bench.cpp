@@ -119,6 +119,29 @@ int RunSession(const fs::path &runDir, const fs::path &namesFile)
         throw std::runtime_error("the move target is not accepted");
     step("move", [&] { RunMove(state, window, moved, target); });
 
+    // Twenty server renames kept for undo, as the window keeps them: how far they raise the
+    // peak memory, beside the lines they changed; then all taken back, so the save checks out.
+    long peakRiseKb = 0;
+    long long renamedLines = 0;
+    {
+        const long peakBefore = SelfPeakKb();
+        std::vector<std::unique_ptr<TEdit>> kept;
+        QString host = Q(Value(names, "server.new"));
+        for (int i = 1; i <= 20; ++i) {
+            TDeviceNode *node = Child(protocol, u'[' + host + QStringLiteral("{...}]"));
+            host = Q(Value(names, "server.new")) + QStringLiteral("-r%1").arg(i);
+            window.Names.push_back(host);
+            std::unique_ptr<TEdit> edit = RunRename(state, window, node);
+            if (!edit)
+                throw std::runtime_error("a rename of the twenty was refused");
+            renamedLines += edit->ChangedMapLines();
+            kept.push_back(std::move(edit));
+        }
+        peakRiseKb = SelfPeakKb() - peakBefore;
+        for (auto edit = kept.rbegin(); edit != kept.rend(); ++edit)
+            RunUndo(state, window, **edit);
+    }
+
     step("close", [&] { RunClose(state, window); });
 
     // The filter as the window runs it: the view's proxy over the item model, rows expanded.
@@ -147,6 +170,9 @@ int RunSession(const fs::path &runDir, const fs::path &namesFile)
         std::printf("%s", TimeLines("filter_key", total).c_str());
     }
     std::printf("log_lines=%zu\nquestions=%d\n", window.Log.size(), window.Questions);
+    std::printf("twenty_renames_peak_rise_kb=%ld\ntwenty_renames_changed_lines=%lld\n"
+                "map_lines=%d\n",
+                peakRiseKb, renamedLines, state.Map.Count());
     for (const QString &line : window.Log)
         std::printf("log=%s\n", line.toUtf8().constData());
     return 0;
