@@ -22,9 +22,7 @@ TEST_F(WindowTest, CaptionCarriesTheLinkDateAndAStarForUnsavedEdits)
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(Form->windowHandle()->title(), caption);
     LoadPlant();
-    Select(Node({QStringLiteral("[S1{...}]"), QStringLiteral("D1")}));
-    Form->MoveSelectedOnto(Node({QStringLiteral("[S2{...}]")}));
-    ASSERT_TRUE(Form->State().MapChanged);
+    MoveOntoS2(QStringLiteral("D1"));
     EXPECT_EQ(Form->windowHandle()->title(), caption + u'*');
 }
 
@@ -240,12 +238,9 @@ TEST_F(WindowTest, CloseThatFailsKeepsTheWindowOpen)
     Form->show();
     QCoreApplication::sendPostedEvents();
     LoadPlant();
-    Select(Node({QStringLiteral("[S1{...}]"), QStringLiteral("D1")}));
-    Form->MoveSelectedOnto(Node({QStringLiteral("[S2{...}]")}));
-    ASSERT_TRUE(Form->State().MapChanged);
+    MoveOntoS2(QStringLiteral("D1"));
     // A file where the backup folder should be: the backup cannot be made.
     WriteBytes(Dir.path() + QStringLiteral("/settings/backup"), "not a folder");
-    Dialogs.Boxes.clear();
     const bool closed = Form->close();
     EXPECT_FALSE(closed);
     EXPECT_TRUE(Form->isVisible());
@@ -259,12 +254,9 @@ TEST_F(WindowTest, DecliningToOverwriteAChangedFileKeepsTheWindowOpenWithoutAnEr
     Form->show();
     QCoreApplication::sendPostedEvents();
     LoadPlant();
-    Select(Node({QStringLiteral("[S1{...}]"), QStringLiteral("D1")}));
-    Form->MoveSelectedOnto(Node({QStringLiteral("[S2{...}]")}));
-    ASSERT_TRUE(Form->State().MapChanged);
+    MoveOntoS2(QStringLiteral("D1"));
     const QByteArray theirs = "\xEF\xBB\xBF; written by someone else\r\n";
     WriteBytes(MapFile(), theirs);
-    Dialogs.Boxes.clear();
     Dialogs.Answers = {TMsgResult::OK, TMsgResult::Cancel};
     EXPECT_FALSE(Form->close());
     EXPECT_TRUE(Form->isVisible());

@@ -36,15 +36,6 @@ protected:
         return records;
     }
 
-    // Moves device `device` of S1 onto S2 through the window, as a drop does.
-    void MoveOntoS2(const QString &device)
-    {
-        Select(Node({QStringLiteral("[S1{...}]"), device}));
-        Form->MoveSelectedOnto(Node({QStringLiteral("[S2{...}]")}));
-        ASSERT_TRUE(Form->State().MapChanged);
-        Dialogs.Boxes.clear();
-    }
-
     bool Starred() const { return Form->windowHandle()->title().endsWith(u'*'); }
 
     // A second plant in other/: the same servers, device D9 in place of D3.

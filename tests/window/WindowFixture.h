@@ -77,6 +77,16 @@ protected:
     }
     void Select(TDeviceNode *node) { Form->DeviceTreeView->setCurrentIndex(IndexOf(node)); }
 
+    // Moves device `device` of S1 onto S2 through the window, as a drop does; the boxes it
+    // showed are forgotten.
+    void MoveOntoS2(const QString &device)
+    {
+        Select(Node({QStringLiteral("[S1{...}]"), device}));
+        Form->MoveSelectedOnto(Node({QStringLiteral("[S2{...}]")}));
+        ASSERT_TRUE(Form->State().MapChanged);
+        Dialogs.Boxes.clear();
+    }
+
     QTemporaryDir Dir;
     TScriptedDialogs Dialogs;
     bool VeltornRunning = false;
