@@ -17,7 +17,7 @@ QStringList Lines(const TMapDocument &map)
 {
     QStringList lines;
     for (int i = 0; i < map.Count(); ++i)
-        lines.append(map.Line(i).toString());
+        lines.append(map.Line(i));
     return lines;
 }
 

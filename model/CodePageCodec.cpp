@@ -10,6 +10,8 @@ struct TSingleByteTables {
     std::array<char16_t, 256> ToUnicode{};
     // 0 for characters the code page cannot hold (U+0000 itself maps to byte 0).
     std::array<quint8, 65536> FromUnicode{};
+    bool KeepsAscii = false;
+    bool BreaksStandAlone = false;
 };
 
 // Every sequence of one or two bytes that decodes to one character of the basic plane and
@@ -19,6 +21,7 @@ struct TDoubleByteTables {
     std::array<bool, 256> Lead{};             // starts two-byte characters
     std::vector<char16_t> Pair;               // lead << 8 | trail; 0: none
     std::array<quint16, 65536> FromUnicode{}; // a byte, or lead << 8 | trail; 0: none
+    bool BreaksStandAlone = false;
 };
 
 namespace {
@@ -62,6 +65,11 @@ std::unique_ptr<TSingleByteTables> BuildTables(const QByteArray &codePage)
         tables->ToUnicode[b] = escaped;
         tables->FromUnicode[escaped] = quint8(b);
     }
+    tables->KeepsAscii = true;
+    for (int b = 0; b < 0x80; ++b)
+        tables->KeepsAscii = tables->KeepsAscii && tables->ToUnicode[b] == b;
+    // Each byte is a character of its own, and no two bytes decode to the same character.
+    tables->BreaksStandAlone = tables->ToUnicode['\r'] == u'\r' && tables->ToUnicode['\n'] == u'\n';
     return tables;
 }
 
@@ -102,6 +110,13 @@ std::unique_ptr<TDoubleByteTables> BuildDoubleByteTables(const QByteArray &codeP
     }
     for (int byte = 0x80; byte < 256; ++byte)
         tables->FromUnicode[Escaped(quint8(byte))] = quint16(byte);
+    tables->BreaksStandAlone = tables->Single['\r'] == u'\r' && tables->Single['\n'] == u'\n' &&
+                               tables->FromUnicode[u'\r'] == '\r' &&
+                               tables->FromUnicode[u'\n'] == '\n';
+    for (int lead = 0; lead < 256 && tables->BreaksStandAlone; ++lead)
+        tables->BreaksStandAlone =
+            !tables->Lead[size_t(lead)] || (tables->Pair[size_t(lead << 8 | '\r')] == 0 &&
+                                            tables->Pair[size_t(lead << 8 | '\n')] == 0);
     return tables;
 }
 
@@ -180,6 +195,28 @@ QChar *TCodePageDecoder::Finish(QChar *out)
         *out++ = QChar(Escaped(quint8(FPendingLead)));
     FPendingLead = -1;
     return out;
+}
+
+bool TCodePageDecoder::KeepsAscii() const
+{
+    return FTables && FTables->KeepsAscii;
+}
+
+bool TCodePageDecoder::BreaksStandAlone() const
+{
+    return FTables ? FTables->BreaksStandAlone : FDoubleTables && FDoubleTables->BreaksStandAlone;
+}
+
+qsizetype TCodePageDecoder::CharacterBytes(QByteArrayView bytes, qsizetype at) const
+{
+    if (!FDoubleTables || at + 1 >= bytes.size())
+        return 1;
+    const quint8 lead = quint8(bytes[at]);
+    // As Decode reads them: a lead byte whose next byte makes no character stands alone.
+    return FDoubleTables->Lead[lead] &&
+                   FDoubleTables->Pair[size_t(lead << 8 | quint8(bytes[at + 1]))] != 0
+               ? 2
+               : 1;
 }
 
 TCodePageEncoder::TCodePageEncoder(const QByteArray &codePage)

@@ -30,6 +30,16 @@ public:
     // At the end of the bytes: a lead byte left waiting for its second byte.
     QChar *Finish(QChar *out);
 
+    // What a scan of the bytes themselves may rely on in this code page, so that it finds the
+    // same as a scan of the decoded text:
+    // every byte below 0x80 stands for that ASCII character and is never part of another one;
+    bool KeepsAscii() const;
+    // the bytes of CR and LF stand for CR and LF alone, so lines may be split on bytes;
+    bool BreaksStandAlone() const;
+    // in a code page of one- and two-byte characters, the number of bytes (1 or 2) of the
+    // character at offset at of bytes that start on a character boundary; 1 elsewhere.
+    qsizetype CharacterBytes(QByteArrayView bytes, qsizetype at) const;
+
 private:
     const TSingleByteTables *FTables = nullptr;
     const TDoubleByteTables *FDoubleTables = nullptr;

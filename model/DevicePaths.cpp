@@ -2,67 +2,20 @@
 
 #include "model/MapDocument.h"
 #include "model/OPCTagHelper.h"
+#include "model/TagScan.h"
 
+#include <QHashFunctions>
 #include <QLocale>
-#include <QSet>
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <vector>
 
-namespace {
-
-// indexOf for the short delimiters of the scan: the first character is found with Qt's
-// vectorised character search, the rest compared in place.
-qsizetype IndexOf(QStringView text, QStringView needle, qsizetype from = 0)
-{
-    for (qsizetype at = text.indexOf(needle[0], from); at >= 0;
-         at = text.indexOf(needle[0], at + 1)) {
-        if (text.size() - at < needle.size())
-            return -1;
-        qsizetype i = 1;
-        while (i < needle.size() && text[at + i] == needle[i])
-            ++i;
-        if (i == needle.size())
-            return at;
-    }
-    return -1;
-}
-
-// CutBefore on a view: the part before the first delimiter; text keeps what follows it, or
-// becomes empty when the delimiter does not occur.
-QStringView CutBeforeView(QStringView &text, QStringView delimiter)
-{
-    const qsizetype at = IndexOf(text, delimiter);
-    if (at < 0) {
-        const QStringView whole = text;
-        text = QStringView();
-        return whole;
-    }
-    const QStringView before = text.first(at);
-    text = text.sliced(at + delimiter.size());
-    return before;
-}
-
-} // namespace
-
 QStringView TagOfLine(QStringView line)
 {
-    // Most lines of a map carry no tag at all: one search tells.
-    const qsizetype firstTag = IndexOf(line, u"Tag");
-    if (firstTag < 0)
-        return QStringView();
-    QStringView rest = line;
-    QStringView tag;
-    if (IndexOf(line, u"<Tag", std::max<qsizetype>(firstTag - 1, 0)) >= 0) {
-        CutBeforeView(rest, u"Tag>");
-        tag = CutBeforeView(rest, u"</Tag");
-    }
-    // A pipe form after the element form replaces its tag, even with an empty one.
-    if (IndexOf(rest, u"|Tag") >= 0) {
-        CutBeforeView(rest, u"Tag|:|");
-        tag = CutBeforeView(rest, u"|");
-    }
-    return tag;
+    const TagScan::TView<char16_t> tag =
+        TagScan::TagOfLine(TagScan::TView<char16_t>(line.utf16(), std::size_t(line.size())));
+    return QStringView(tag.data(), qsizetype(tag.size()));
 }
 
 QCollator DevicePathCollator()
@@ -82,35 +35,157 @@ QStringList CollectDevicePaths(const TMapDocument &map)
 
 namespace {
 
-// Calls visit(line index, device path) for every line that carries a tag, the path empty where
-// the tag gives none; the path's storage is reused from line to line.
-template <typename TVisit> void ForEachTaggedLine(const TMapDocument &map, TVisit &&visit)
+// Offset of the first occurrence of word in bytes at or after from, or -1. The word starts with
+// a byte that is rare in a map ("T" of "Tag"), so the vectorised byte search does the work.
+qsizetype FindWord(QByteArrayView bytes, QByteArrayView word, qsizetype from)
 {
-    QString path, scratch;
-    for (int i = 0; i < map.Count(); ++i) {
-        const QStringView tag = TagOfLine(map.Line(i));
-        if (tag.isEmpty())
-            continue;
-        DevicePathOf(tag, path, scratch);
-        visit(i, path);
+    const char *const data = bytes.data();
+    const char *const end = data + bytes.size();
+    for (const char *at = data + from; end - at >= word.size(); ++at) {
+        at = static_cast<const char *>(std::memchr(at, word[0], size_t(end - at)));
+        if (!at || end - at < word.size())
+            return -1;
+        if (std::memcmp(at + 1, word.data() + 1, size_t(word.size() - 1)) == 0)
+            return at - data;
+    }
+    return -1;
+}
+
+// Calls visit(line index) for every line whose bytes hold the word "Tag" in the map's encoding:
+// every line that carries a tag does.
+template <typename TVisit> void ForEachLineWithTagWord(const TMapDocument &map, TVisit &&visit)
+{
+    const QByteArray word = map.Codec().Encode(u"Tag");
+    const QByteArrayView bytes = map.Bytes();
+    int line = 0;
+    for (qsizetype at = FindWord(bytes, word, 0); at >= 0;) {
+        while (line + 1 < map.Count() && map.LineStart(line + 1) <= at)
+            ++line;
+        visit(line);
+        if (line + 1 >= map.Count())
+            return;
+        at = FindWord(bytes, word, map.LineStart(line + 1));
     }
 }
+
+// Calls visit(line index, device path) for every line that carries a tag, the path empty where
+// the tag gives none; the path's storage is reused from line to line. Where the map's bytes
+// spell ASCII as ASCII the path is read from the bytes, in the map's encoding (a QByteArray);
+// otherwise from the decoded line (a QString).
+template <typename TVisit> void ForEachTaggedLine(const TMapDocument &map, TVisit &&visit)
+{
+    if (map.Codec().KeepsAscii()) {
+        QByteArray path, scratch;
+        ForEachLineWithTagWord(map, [&](int i) {
+            const QByteArrayView line = map.LineBytes(i);
+            const TagScan::TView<char> tag =
+                TagScan::TagOfLine(TagScan::TView<char>(line.data(), size_t(line.size())));
+            if (tag.empty())
+                return;
+            TagScan::DevicePathOf(tag, path, scratch);
+            visit(i, path);
+        });
+        return;
+    }
+    QString text, path, scratch;
+    ForEachLineWithTagWord(map, [&](int i) {
+        map.Codec().Decode(map.LineBytes(i), text);
+        const QStringView tag = TagOfLine(text);
+        if (tag.isEmpty())
+            return;
+        DevicePathOf(tag, path, scratch);
+        visit(i, path);
+    });
+}
+
+QByteArrayView BytesOf(const QByteArray &path)
+{
+    return path;
+}
+
+QByteArrayView BytesOf(const QString &path)
+{
+    return QByteArrayView(reinterpret_cast<const char *>(path.constData()),
+                          path.size() * qsizetype(sizeof(QChar)));
+}
+
+// The distinct byte strings added, in the order first met. Each is hashed once; a lookup
+// compares hashes before bytes.
+class TDistinctStrings {
+public:
+    TDistinctStrings() : FSlots(1024, -1) {}
+
+    void Add(QByteArrayView bytes)
+    {
+        const size_t hash = qHash(bytes);
+        const size_t mask = FSlots.size() - 1;
+        for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            const qsizetype index = FSlots[slot];
+            if (index < 0) {
+                FSlots[slot] = qsizetype(FEntries.size());
+                FEntries.push_back({hash, FText.size(), bytes.size()});
+                FText.append(bytes);
+                if (FEntries.size() * 2 > FSlots.size())
+                    Grow();
+                return;
+            }
+            const TEntry &entry = FEntries[size_t(index)];
+            if (entry.Hash == hash && At(entry) == bytes)
+                return;
+        }
+    }
+
+    qsizetype Count() const { return qsizetype(FEntries.size()); }
+    QByteArrayView At(qsizetype index) const { return At(FEntries[size_t(index)]); }
+
+private:
+    struct TEntry {
+        size_t Hash;
+        qsizetype Offset;
+        qsizetype Size;
+    };
+
+    QByteArrayView At(const TEntry &entry) const
+    {
+        return QByteArrayView(FText).sliced(entry.Offset, entry.Size);
+    }
+
+    void Grow()
+    {
+        FSlots.assign(FSlots.size() * 2, -1);
+        const size_t mask = FSlots.size() - 1;
+        for (size_t index = 0; index < FEntries.size(); ++index) {
+            size_t slot = FEntries[index].Hash & mask;
+            while (FSlots[slot] >= 0)
+                slot = (slot + 1) & mask;
+            FSlots[slot] = qsizetype(index);
+        }
+    }
+
+    std::vector<qsizetype> FSlots; // index into FEntries, -1 for a free slot
+    std::vector<TEntry> FEntries;
+    QByteArray FText;
+};
 
 } // namespace
 
 QStringList CollectDevicePaths(const TMapDocument &map, const QCollator &collator)
 {
-    // Exact repeats are dropped by hashing, keeping the distinct paths in the order they are
-    // first met; the set holds views of those strings, whose characters never move.
+    // Exact repeats are dropped on the bytes of each path; only the distinct paths, in the order
+    // they are first met, are decoded. The same bytes always decode to the same text.
+    TDistinctStrings distinctBytes;
+    ForEachTaggedLine(map, [&](int, const auto &path) {
+        if (!path.isEmpty())
+            distinctBytes.Add(BytesOf(path));
+    });
+    const bool decoded = !map.Codec().KeepsAscii(); // the paths are UTF-16 text already
     QStringList distinct;
-    {
-        QSet<QStringView> seen;
-        ForEachTaggedLine(map, [&](int, const QString &path) {
-            if (path.isEmpty() || seen.contains(path))
-                return;
-            distinct.append(QString(path.constData(), path.size())); // a copy of its own size
-            seen.insert(distinct.back());
-        });
+    distinct.reserve(distinctBytes.Count());
+    for (qsizetype i = 0; i < distinctBytes.Count(); ++i) {
+        const QByteArrayView bytes = distinctBytes.At(i);
+        distinct.append(decoded ? QString(reinterpret_cast<const QChar *>(bytes.data()),
+                                          bytes.size() / qsizetype(sizeof(QChar)))
+                                : map.Codec().Decode(bytes));
     }
 
     // Each distinct path is collated once. A stable sort keeps equal keys in the order met,
@@ -139,7 +214,7 @@ QStringList CollectDevicePaths(const TMapDocument &map, const QCollator &collato
 TTagCensus TakeTagCensus(const TMapDocument &map)
 {
     TTagCensus census;
-    ForEachTaggedLine(map, [&](int line, const QString &path) {
+    ForEachTaggedLine(map, [&](int line, const auto &path) {
         if (path.isEmpty())
             census.UnparsedLines.append(line);
         else

@@ -6,18 +6,32 @@
 
 #include <cstdint>
 
-void ReserveLargeText(QString &text, qsizetype chars)
+namespace {
+
+void AdviseHugePages([[maybe_unused]] void *data, [[maybe_unused]] qsizetype bytes)
 {
-    text.reserve(chars);
 #ifdef __linux__
     constexpr std::uintptr_t hugePage = std::uintptr_t(2) << 20;
-    const qsizetype bytes = text.capacity() * qsizetype(sizeof(QChar));
     if (bytes < qsizetype(8 * hugePage))
         return;
-    const auto begin = reinterpret_cast<std::uintptr_t>(text.data());
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
     const std::uintptr_t first = (begin + hugePage - 1) & ~(hugePage - 1);
     const std::uintptr_t last = (begin + std::uintptr_t(bytes)) & ~(hugePage - 1);
     if (last > first)
         madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE); // only advice
 #endif
+}
+
+} // namespace
+
+void ReserveLargeText(QString &text, qsizetype chars)
+{
+    text.reserve(chars);
+    AdviseHugePages(text.data(), text.capacity() * qsizetype(sizeof(QChar)));
+}
+
+void ReserveLargeBytes(QByteArray &bytes, qsizetype count)
+{
+    bytes.reserve(count);
+    AdviseHugePages(bytes.data(), bytes.capacity());
 }

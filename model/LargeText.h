@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Reserves room for at least chars characters in text, for a large text that is then written
@@ -7,3 +8,5 @@
 // system allows it: filling a 200 MB buffer page by page otherwise costs some 50,000 page
 // faults, which on virtual machines dominates loading, saving and rewriting a large map.
 void ReserveLargeText(QString &text, qsizetype chars);
+// The same for bytes.
+void ReserveLargeBytes(QByteArray &bytes, qsizetype count);

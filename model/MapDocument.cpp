@@ -5,22 +5,22 @@
 #include "model/CodePageCodec.h"
 #include "model/Errors.h"
 #include "model/LargeText.h"
+#include "model/MapLines.h"
 #include "model/OPCTagHelper.h"
 
+#include <QByteArrayMatcher>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
-#include <QStringEncoder>
-#include <QStringMatcher>
 #include <algorithm>
 #include <cstring>
-#include <optional>
 
 namespace {
 
-constexpr qsizetype ChunkBytes = 1 << 20;
-constexpr qsizetype ChunkChars = 1 << 19;
+// Room kept after the bytes, so that most renames that lengthen names move them in place.
+constexpr qsizetype SlackDivisor = 64;
+// Piece of the text converted at a time when the file's encoding is not the one kept.
+constexpr qsizetype ConvertBytes = 1 << 20;
 
 QString FullPath(const QString &fileName)
 {
@@ -38,11 +38,6 @@ QString FullPath(const QString &fileName)
         QStringLiteral("Cannot create file \"%1\". %2").arg(FullPath(fileName), cause));
 }
 
-bool StartsWith(QByteArrayView bytes, QByteArrayView mark)
-{
-    return bytes.size() >= mark.size() && bytes.first(mark.size()) == mark;
-}
-
 QByteArrayView ByteOrderMark(TMapEncoding encoding)
 {
     switch (encoding) {
@@ -56,21 +51,6 @@ QByteArrayView ByteOrderMark(TMapEncoding encoding)
         break;
     }
     return {};
-}
-
-// Length of the leading part of bytes that ends on a UTF-8 sequence boundary: a sequence cut
-// off at the end waits for the next chunk.
-qsizetype CompleteUtf8Prefix(QByteArrayView bytes)
-{
-    const qsizetype size = bytes.size();
-    for (qsizetype back = 1; back <= 4 && back <= size; ++back) {
-        const quint8 b = quint8(bytes[size - back]);
-        if ((b & 0xC0) == 0x80)
-            continue; // continuation byte
-        const qsizetype length = b < 0xC0 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : b < 0xF8 ? 4 : 1;
-        return length > back ? size - back : size;
-    }
-    return size;
 }
 
 // Offset of the first byte sequence that is not well-formed UTF-8, or -1.
@@ -116,189 +96,39 @@ qsizetype FirstInvalidUtf8(QByteArrayView bytes)
     return -1;
 }
 
-// Splits decoded text into lines as it arrives: CR LF, a lone CR and a lone LF each end a line;
-// a break at the very end starts no further line. The lines are written to the buffer joined by
-// '\n'; text may be decoded straight into the buffer's free tail (Room) and split there in
-// place, since the output never runs ahead of the input.
-class TLineBuilder {
-public:
-    TLineBuilder(QString &buffer, std::vector<qsizetype> &starts) : FBuffer(buffer), FStarts(starts)
-    {
-        FBuffer.resize(0);
-    }
-
-    // Room for at least count characters after what has been written.
-    QChar *Room(qsizetype count)
-    {
-        if (FBuffer.size() < FWritten + count)
-            FBuffer.resize(FWritten + count);
-        return FBuffer.data() + FWritten;
-    }
-
-    void Feed(const QChar *text, qsizetype count)
-    {
-        QChar *const out = Room(count);
-        qsizetype written = 0;
-        const QChar *p = text;
-        const QChar *const end = text + count;
-        if (p == end)
-            return;
-        if (FPendingCR && *p == u'\n')
-            ++p;
-        FPendingCR = false;
-        while (p < end) {
-            const QChar *q = p;
-            while (q < end && q->unicode() != u'\r' && q->unicode() != u'\n')
-                ++q;
-            if (q > p || FAtLineStart) {
-                if (FAtLineStart)
-                    FStarts.push_back(FWritten + written);
-                FAtLineStart = false;
-                if (out + written != p)
-                    memmove(out + written, p, size_t(q - p) * sizeof(QChar));
-                written += q - p;
-            }
-            if (q == end)
-                break;
-            const bool carriageReturn = *q == u'\r'; // read before the output overwrites it
-            out[written++] = u'\n';                  // dropped again if no line follows
-            FAtLineStart = true;
-            p = q + 1;
-            if (carriageReturn) {
-                if (p == end)
-                    FPendingCR = true;
-                else if (*p == u'\n')
-                    ++p;
-            }
-        }
-        FWritten += written;
-    }
-
-    void Finish()
-    {
-        if (!FStarts.empty() && FAtLineStart)
-            --FWritten; // the break after the last line
-        FBuffer.resize(FWritten);
-    }
-
-private:
-    QString &FBuffer;
-    std::vector<qsizetype> &FStarts;
-    qsizetype FWritten = 0;
-    bool FAtLineStart = true;
-    bool FPendingCR = false;
-};
-
-// Reads the bytes after the byte-order mark in chunks, decodes each straight into the
-// document's buffer and splits it there.
-class TMapReader {
-public:
-    TMapReader(QFile &file, const QString &fileName, TLineBuilder &lines)
-        : FFile(file), FFileName(fileName), FLines(lines)
-    {}
-
-    // The hash of every byte read, the byte-order mark included.
-    TContentHash &Hash() { return FHash; }
-
-    void ReadUtf8(QByteArray pending, qsizetype offset)
-    {
-        // Each chunk is decoded on its own: a U+FEFF at its start is a character of the map, not
-        // a byte-order mark.
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless |
-                                                         QStringConverter::Flag::ConvertInitialBom);
-        for (;;) {
-            const bool atEnd = !ReadMore(pending);
-            const qsizetype complete = atEnd ? pending.size() : CompleteUtf8Prefix(pending);
-            const QByteArrayView bytes = QByteArrayView(pending).first(complete);
-            QChar *room = FLines.Room(decoder.requiredSpace(bytes.size()));
-            const QChar *end = decoder.appendToBuffer(room, bytes);
-            if (decoder.hasError()) {
-                const qsizetype bad = FirstInvalidUtf8(bytes);
-                throw EEncodingError(
-                    QStringLiteral("The file \"%1\" is not valid UTF-8: invalid byte sequence at "
-                                   "offset %2.")
-                        .arg(FullPath(FFileName))
-                        .arg(offset + std::max<qsizetype>(bad, 0)));
-            }
-            FLines.Feed(room, end - room);
-            offset += complete;
-            pending.remove(0, complete);
-            if (atEnd)
-                return;
-        }
-    }
-
-    void ReadUtf16(QByteArray pending, QStringDecoder::Encoding encoding)
-    {
-        // The mark is already taken off: a U+FEFF right after it is a character of the map.
-        QStringDecoder decoder(encoding, QStringConverter::Flag::ConvertInitialBom);
-        for (;;) {
-            const bool atEnd = !ReadMore(pending);
-            QChar *room = FLines.Room(decoder.requiredSpace(pending.size()));
-            const QChar *end = decoder.appendToBuffer(room, pending);
-            FLines.Feed(room, end - room);
-            pending.resize(0);
-            if (atEnd)
-                return;
-        }
-    }
-
-    void ReadCodePage(QByteArray pending, const QByteArray &codePage)
-    {
-        TCodePageDecoder decoder(codePage);
-        for (;;) {
-            const bool atEnd = !ReadMore(pending);
-            QChar *room = FLines.Room(decoder.RequiredSpace(pending.size()));
-            QChar *end = decoder.Decode(pending, room);
-            if (atEnd)
-                end = decoder.Finish(end);
-            FLines.Feed(room, end - room);
-            pending.resize(0);
-            if (atEnd)
-                return;
-        }
-    }
-
-private:
-    // Appends the next chunk of the file to pending; false at the end of the file.
-    bool ReadMore(QByteArray &pending)
-    {
-        const qsizetype had = pending.size();
-        pending.resize(had + ChunkBytes);
-        const qint64 got = FFile.read(pending.data() + had, ChunkBytes);
-        if (got < 0)
-            ThrowOpenError(FFileName, FFile.errorString());
-        pending.resize(had + got);
-        FHash.Add(QByteArrayView(pending).sliced(had));
-        return got > 0;
-    }
-
-    QFile &FFile;
-    TContentHash FHash;
-    const QString &FFileName;
-    TLineBuilder &FLines;
-};
-
-// Copies text to out with every '\n' turned into CR LF; returns the end of what was written.
-// out has room for text.size() characters plus one per '\n'.
-QChar *ExpandBreaks(QStringView text, QChar *out)
+// Reads what is left of the file after head into one buffer with room to spare.
+QByteArray ReadRest(QFile &file, const QString &fileName, QByteArrayView head)
 {
+    QByteArray bytes;
+    qsizetype expected = std::max<qsizetype>(file.size() - file.pos(), 0) + head.size();
+    ReserveLargeBytes(bytes, expected + expected / SlackDivisor + 16);
+    bytes.append(head);
     for (;;) {
-        const qsizetype at = text.indexOf(u'\n');
-        const qsizetype run = at < 0 ? text.size() : at;
-        memcpy(out, text.data(), size_t(run) * sizeof(QChar));
-        out += run;
-        if (at < 0)
-            return out;
-        *out++ = u'\r';
-        *out++ = u'\n';
-        text = text.sliced(at + 1);
+        // The file may have grown since its size was taken: read until it ends.
+        if (bytes.capacity() - bytes.size() < 4096)
+            ReserveLargeBytes(bytes, bytes.capacity() * 2);
+        const qsizetype had = bytes.size();
+        bytes.resize(bytes.capacity());
+        const qint64 got = file.read(bytes.data() + had, bytes.size() - had);
+        if (got < 0)
+            ThrowOpenError(fileName, file.errorString());
+        bytes.resize(had + got);
+        if (got == 0)
+            return bytes;
     }
+}
+
+bool HoldsLineBreak(const QString &text)
+{
+    return text.contains(u'\r') || text.contains(u'\n');
 }
 
 } // namespace
 
-TMapDocument::TMapDocument() : FCodePage(QByteArray::fromStdString(SystemAnsiCodePage())) {}
+TMapDocument::TMapDocument()
+    : FCodePage(QByteArray::fromStdString(SystemAnsiCodePage())),
+      FCodec(TMapCodec::ForFile(FEncoding, FCodePage))
+{}
 
 void TMapDocument::LoadFromFile(const QString &FileName)
 {
@@ -308,79 +138,71 @@ void TMapDocument::LoadFromFile(const QString &FileName)
     if (QFileInfo(file).isDir())
         ThrowOpenError(FileName, QStringLiteral("Is a directory"));
 
-    QByteArray head = file.read(3);
-    const qint64 size = file.size();
+    const QByteArray head = file.read(3);
     TMapEncoding encoding = TMapEncoding::Ansi;
     for (TMapEncoding candidate :
          {TMapEncoding::Utf8, TMapEncoding::Utf16LE, TMapEncoding::Utf16BE}) {
-        if (StartsWith(head, ByteOrderMark(candidate))) {
+        if (head.startsWith(ByteOrderMark(candidate))) {
             encoding = candidate;
-            head.remove(0, ByteOrderMark(candidate).size());
             break;
         }
     }
+    const qsizetype markSize = ByteOrderMark(encoding).size();
 
-    // Decode into fresh storage, so that a failure leaves the document as it was. A UTF-8 or
-    // single-byte file never gives more characters than it has bytes.
-    QString buffer;
-    std::vector<qsizetype> starts;
+    // Read into fresh storage, so that a failure leaves the document as it was.
+    QByteArray bytes = ReadRest(file, FileName, QByteArrayView(head).sliced(markSize));
+    const qint64 readSize = markSize + bytes.size();
+    TContentHash hash;
+    hash.Add(ByteOrderMark(encoding));
+    hash.Add(bytes);
+
     const bool utf16 = encoding == TMapEncoding::Utf16LE || encoding == TMapEncoding::Utf16BE;
     // A last byte that makes no whole UTF-16 unit could not be written back.
-    if (utf16 && size % 2 != 0)
+    if (utf16 && bytes.size() % 2 != 0)
         throw EEncodingError(
             QStringLiteral(
                 "The file \"%1\" is not valid UTF-16: incomplete code unit at offset %2.")
                 .arg(FullPath(FileName))
-                .arg(size - 1));
-    ReserveLargeText(buffer, (utf16 ? size / 2 : size) + 16);
-    TLineBuilder lines(buffer, starts);
-    TMapReader reader(file, FileName, lines);
-    reader.Hash().Add(ByteOrderMark(encoding));
-    reader.Hash().Add(head);
-    switch (encoding) {
-    case TMapEncoding::Utf8:
-        reader.ReadUtf8(head, ByteOrderMark(encoding).size());
-        break;
-    case TMapEncoding::Utf16LE:
-        reader.ReadUtf16(head, QStringDecoder::Utf16LE);
-        break;
-    case TMapEncoding::Utf16BE:
-        reader.ReadUtf16(head, QStringDecoder::Utf16BE);
-        break;
-    case TMapEncoding::Ansi:
-        reader.ReadCodePage(head, FCodePage);
-        break;
-    }
-    lines.Finish();
+                .arg(markSize + bytes.size() - 1));
+    if (encoding == TMapEncoding::Utf8 && !QByteArrayView(bytes).isValidUtf8())
+        throw EEncodingError(
+            QStringLiteral("The file \"%1\" is not valid UTF-8: invalid byte sequence at "
+                           "offset %2.")
+                .arg(FullPath(FileName))
+                .arg(markSize + std::max<qsizetype>(FirstInvalidUtf8(bytes), 0)));
 
-    FBuffer = std::move(buffer);
+    TMapCodec codec = TMapCodec::ForFile(encoding, FCodePage);
+    if (!codec.KeepsFileBytes()) {
+        // A code page whose bytes cannot be searched as they are: keep the text in UTF-8.
+        TCodePageDecoder decoder(FCodePage);
+        QString text(decoder.RequiredSpace(bytes.size()), Qt::Uninitialized);
+        QChar *end = decoder.Finish(decoder.Decode(bytes, text.data()));
+        text.resize(end - text.constData());
+        bytes = codec.Encode(text);
+    }
+    std::vector<qsizetype> starts = MakeLines(bytes, codec);
+
+    FBytes = std::move(bytes);
     FStarts = std::move(starts);
     FEncoding = encoding;
-    FStamp = TFileStamp::Of(FileName, size, reader.Hash().Result());
+    FCodec = std::move(codec);
+    FStamp = TFileStamp::Of(FileName, readSize, hash.Result());
 }
 
 QString TMapDocument::Text() const
 {
-    if (FStarts.empty())
-        return QString();
-    QString text;
-    ReserveLargeText(text, FBuffer.size() + Count() + 1);
-    text.resize(FBuffer.size() + Count() + 1);
-    QChar *out = ExpandBreaks(FBuffer, text.data());
-    *out++ = u'\r';
-    *out++ = u'\n';
-    return text;
+    return FCodec.Decode(FBytes);
 }
 
 void TMapDocument::SetText(const QString &text)
 {
-    QString buffer;
-    std::vector<qsizetype> starts;
-    ReserveLargeText(buffer, text.size());
-    TLineBuilder lines(buffer, starts);
-    lines.Feed(text.constData(), text.size());
-    lines.Finish();
-    FBuffer = std::move(buffer);
+    SetBytes(FCodec.Encode(text));
+}
+
+void TMapDocument::SetBytes(QByteArray bytes)
+{
+    std::vector<qsizetype> starts = MakeLines(bytes, FCodec);
+    FBytes = std::move(bytes);
     FStarts = std::move(starts);
 }
 
@@ -398,51 +220,20 @@ void TMapDocument::SaveToFile(const QString &FileName) const
 void TMapDocument::WriteTo(const TFileReplacement::TSink &put) const
 {
     put(ByteOrderMark(FEncoding));
-
-    std::optional<QStringEncoder> unicode;
-    std::optional<TCodePageEncoder> codePage;
-    switch (FEncoding) {
-    case TMapEncoding::Utf8:
-        unicode.emplace(QStringEncoder::Utf8);
-        break;
-    case TMapEncoding::Utf16LE:
-        unicode.emplace(QStringEncoder::Utf16LE);
-        break;
-    case TMapEncoding::Utf16BE:
-        unicode.emplace(QStringEncoder::Utf16BE);
-        break;
-    case TMapEncoding::Ansi:
-        codePage.emplace(FCodePage);
-        break;
+    if (FCodec.KeepsFileBytes()) {
+        put(FBytes);
+        return;
     }
-
-    // Encode a slice of the lines at a time, each '\n' turned into CR LF, the last line followed
-    // by CR LF as well.
-    QString text;
+    // Kept in another encoding: convert a run of whole lines at a time.
+    TCodePageEncoder encoder(FCodePage);
     QByteArray bytes;
-    const qsizetype total = FBuffer.size();
-    for (qsizetype from = 0; !FStarts.empty() && from <= total;) {
-        qsizetype to = std::min(total, from + ChunkChars);
-        if (to < total && FBuffer[to - 1].isHighSurrogate())
-            ++to; // keep a surrogate pair in one slice
-        const QStringView slice = QStringView(FBuffer).sliced(from, to - from);
-        text.resize(2 * slice.size() + 2);
-        QChar *end = ExpandBreaks(slice, text.data());
-        if (to == total) {
-            *end++ = u'\r';
-            *end++ = u'\n';
-        }
-        const QStringView expanded(text.constData(), end - text.constData());
-        if (unicode) {
-            bytes.resize(unicode->requiredSpace(expanded.size()));
-            char *written = unicode->appendToBuffer(bytes.data(), expanded);
-            bytes.resize(written - bytes.constData());
-        } else {
-            bytes.resize(0);
-            codePage->Encode(expanded, bytes);
-        }
+    for (int line = 0; line < Count();) {
+        const qsizetype from = FStarts[size_t(line)];
+        line = std::max(line + 1, LineAt(std::min(from + ConvertBytes, FBytes.size() - 1)) + 1);
+        const qsizetype to = line < Count() ? FStarts[size_t(line)] : FBytes.size();
+        bytes.resize(0);
+        encoder.Encode(FCodec.Decode(QByteArrayView(FBytes).sliced(from, to - from)), bytes);
         put(bytes);
-        from = to == total ? total + 1 : to;
     }
 }
 
@@ -451,59 +242,62 @@ int TMapDocument::Count() const
     return int(FStarts.size());
 }
 
-QStringView TMapDocument::Line(int index) const
+QByteArrayView TMapDocument::LineBytes(int index) const
 {
     const size_t i = size_t(index);
     const qsizetype start = FStarts[i];
-    const qsizetype end = i + 1 < FStarts.size() ? FStarts[i + 1] - 1 : FBuffer.size();
-    return QStringView(FBuffer).sliced(start, end - start);
+    const qsizetype next = i + 1 < FStarts.size() ? FStarts[i + 1] : FBytes.size();
+    return QByteArrayView(FBytes).sliced(start, next - FCodec.LineBreak().size() - start);
 }
 
-namespace {
-
-bool HoldsLineBreak(const QString &text)
+QString TMapDocument::Line(int index) const
 {
-    return text.contains(u'\r') || text.contains(u'\n');
+    return FCodec.Decode(LineBytes(index));
 }
 
-} // namespace
-
-std::vector<qsizetype> TMapDocument::Occurrences(const QString &pattern) const
+int TMapDocument::LineAt(qsizetype offset) const
 {
-    const QStringMatcher matcher(pattern);
+    return int(std::upper_bound(FStarts.begin(), FStarts.end(), offset) - FStarts.begin()) - 1;
+}
+
+std::vector<qsizetype> TMapDocument::Occurrences(QByteArrayView pattern, bool firstOnly) const
+{
     std::vector<qsizetype> found;
-    for (qsizetype at = matcher.indexIn(FBuffer, 0); at >= 0;
-         at = matcher.indexIn(FBuffer, at + pattern.size()))
+    const QByteArrayMatcher matcher(pattern.data(), pattern.size());
+    const char *const data = FBytes.constData();
+    const qsizetype size = FBytes.size();
+    for (qsizetype at = matcher.indexIn(data, size, 0); at >= 0;) {
+        if (FCodec.MatchesOnlyOnBoundaries()) {
+            found.push_back(at);
+            if (firstOnly)
+                break;
+            at = matcher.indexIn(data, size, at + pattern.size());
+            continue;
+        }
+        const int line = LineAt(at);
+        const qsizetype start = FStarts[size_t(line)];
+        if (!FCodec.OnCharacterBoundaries(LineBytes(line), at - start,
+                                          at - start + pattern.size())) {
+            at = matcher.indexIn(data, size, at + 1); // bytes inside other characters
+            continue;
+        }
         found.push_back(at);
+        if (firstOnly)
+            break;
+        at = matcher.indexIn(data, size, at + pattern.size());
+    }
     return found;
 }
 
 bool TMapDocument::Contains(const QString &text) const
 {
-    return QStringMatcher(text).indexIn(FBuffer, 0) >= 0;
+    const std::optional<QByteArray> bytes = FCodec.EncodeExactly(text);
+    return bytes && !bytes->isEmpty() && !Occurrences(*bytes, true).empty();
 }
 
 qsizetype TMapDocument::ReplaceAll(const QString &oldPattern, const QString &newPattern)
 {
-    if (oldPattern.isEmpty())
-        return 0;
-    if (HoldsLineBreak(oldPattern) || HoldsLineBreak(newPattern)) {
-        const QString text = Text();
-        qsizetype count = 0;
-        for (qsizetype at = text.indexOf(oldPattern); at >= 0;
-             at = text.indexOf(oldPattern, at + oldPattern.size()))
-            ++count;
-        if (count > 0)
-            SetText(ReplaceEach(text, {oldPattern}, {newPattern}));
-        return count;
-    }
-
-    // Neither pattern holds a line break, so no occurrence spans two lines and the lines stay
-    // the same lines: replace inside the joined buffer.
-    const std::vector<qsizetype> found = Occurrences(oldPattern);
-    if (!found.empty() && oldPattern != newPattern)
-        ReplaceRuns(found, oldPattern.size(), newPattern);
-    return qsizetype(found.size());
+    return qsizetype(ReplaceAllRecorded(oldPattern, newPattern).Positions.size());
 }
 
 TMapReplacement TMapDocument::ReplaceAllRecorded(const QString &oldPattern,
@@ -514,29 +308,40 @@ TMapReplacement TMapDocument::ReplaceAllRecorded(const QString &oldPattern,
         return record;
     if (HoldsLineBreak(oldPattern) || HoldsLineBreak(newPattern)) {
         QString before = Text();
-        const qsizetype count = ReplaceAll(oldPattern, newPattern);
-        if (count > 0)
+        qsizetype count = 0;
+        for (qsizetype at = before.indexOf(oldPattern); at >= 0;
+             at = before.indexOf(oldPattern, at + oldPattern.size()))
+            ++count;
+        if (count > 0) {
+            SetText(ReplaceEach(before, {oldPattern}, {newPattern}));
             record.TextBefore = std::move(before);
+        }
         record.Positions.resize(size_t(count));
         record.ChangedLines = count > 0 ? Count() : 0;
         return record;
     }
-    const std::vector<qsizetype> found = Occurrences(oldPattern);
-    // Lines with an occurrence, counted on the starts before the edit.
+
+    // Neither pattern holds a line break, so no occurrence spans two lines and the lines stay
+    // the same lines: replace the bytes in place. A pattern the encoding cannot hold exactly
+    // cannot occur in text read in it.
+    const std::optional<QByteArray> oldBytes = FCodec.EncodeExactly(oldPattern);
+    if (!oldBytes)
+        return record;
+    const QByteArray newBytes = FCodec.Encode(newPattern);
+    const std::vector<qsizetype> found = Occurrences(*oldBytes);
     int lastLine = -1;
     for (const qsizetype at : found) {
-        const int line =
-            int(std::upper_bound(FStarts.begin(), FStarts.end(), at) - FStarts.begin()) - 1;
+        const int line = LineAt(at);
         if (line != lastLine)
             ++record.ChangedLines;
         lastLine = line;
     }
-    if (oldPattern == newPattern) {
+    if (*oldBytes == newBytes) {
         record.Positions = found;
         return record;
     }
-    ReplaceRuns(found, oldPattern.size(), newPattern);
-    const qsizetype growth = newPattern.size() - oldPattern.size();
+    ReplaceRuns(found, oldBytes->size(), newBytes);
+    const qsizetype growth = newBytes.size() - oldBytes->size();
     record.Positions.reserve(found.size());
     for (size_t i = 0; i < found.size(); ++i)
         record.Positions.push_back(found[i] + qsizetype(i) * growth);
@@ -549,63 +354,53 @@ void TMapDocument::Revert(const TMapReplacement &replacement)
         SetText(*replacement.TextBefore);
         return;
     }
-    if (replacement.Positions.empty() || replacement.OldPattern == replacement.NewPattern)
+    if (replacement.Positions.empty())
         return;
-    ReplaceRuns(replacement.Positions, replacement.NewPattern.size(), replacement.OldPattern);
+    const QByteArray oldBytes = FCodec.Encode(replacement.OldPattern);
+    const QByteArray newBytes = FCodec.Encode(replacement.NewPattern);
+    if (oldBytes != newBytes)
+        ReplaceRuns(replacement.Positions, newBytes.size(), oldBytes);
 }
 
 void TMapDocument::ReplaceRuns(const std::vector<qsizetype> &found, qsizetype matchedSize,
-                               const QString &replacement)
+                               QByteArrayView replacement)
 {
-    const QString &newPattern = replacement;
-    const qsizetype oldSize = matchedSize, newSize = newPattern.size();
+    const qsizetype oldSize = matchedSize, newSize = replacement.size();
     const qsizetype growth = newSize - oldSize;
-    const qsizetype size = FBuffer.size();
+    const qsizetype size = FBytes.size();
     const qsizetype resultSize = size + growth * qsizetype(found.size());
-    const auto copy = [](QChar *to, const QChar *from, qsizetype count) {
-        memmove(to, from, size_t(count) * sizeof(QChar));
+    const auto copy = [](char *to, const char *from, qsizetype count) {
+        std::memmove(to, from, size_t(count));
     };
     if (growth <= 0) {
         // Shrinking or equal: move forward in place, the output never passes the input.
-        QChar *data = FBuffer.data();
+        char *data = FBytes.data();
         qsizetype read = 0, write = 0;
         for (qsizetype at : found) {
             copy(data + write, data + read, at - read);
             write += at - read;
-            copy(data + write, newPattern.constData(), newSize);
+            copy(data + write, replacement.data(), newSize);
             write += newSize;
             read = at + oldSize;
         }
         copy(data + write, data + read, size - read);
-        FBuffer.resize(resultSize);
-    } else if (FBuffer.capacity() >= resultSize) {
-        // Growing within the room the buffer has: move backward from the end.
-        FBuffer.resize(resultSize);
-        QChar *data = FBuffer.data();
+        FBytes.resize(resultSize);
+    } else {
+        // Growing: make room at the end (the allocation grows where it stands when it can),
+        // then move backward from the end.
+        if (FBytes.capacity() < resultSize)
+            ReserveLargeBytes(FBytes, resultSize + resultSize / SlackDivisor);
+        FBytes.resize(resultSize);
+        char *data = FBytes.data();
         qsizetype read = size, write = resultSize;
         for (auto it = found.rbegin(); it != found.rend(); ++it) {
             const qsizetype tail = read - (*it + oldSize);
             write -= tail;
             copy(data + write, data + *it + oldSize, tail);
             write -= newSize;
-            copy(data + write, newPattern.constData(), newSize);
+            copy(data + write, replacement.data(), newSize);
             read = *it;
         }
-    } else {
-        QString buffer;
-        ReserveLargeText(buffer, resultSize);
-        buffer.resize(resultSize);
-        QChar *out = buffer.data();
-        qsizetype read = 0;
-        for (qsizetype at : found) {
-            copy(out, FBuffer.constData() + read, at - read);
-            out += at - read;
-            copy(out, newPattern.constData(), newSize);
-            out += newSize;
-            read = at + oldSize;
-        }
-        copy(out, FBuffer.constData() + read, size - read);
-        FBuffer = std::move(buffer);
     }
 
     qsizetype shift = 0;
@@ -629,9 +424,12 @@ QByteArray TMapDocument::AnsiCodePage() const
 
 void TMapDocument::SetEncoding(TMapEncoding encoding, const QByteArray &codePage)
 {
+    const QString text = FStarts.empty() ? QString() : Text();
     FEncoding = encoding;
     if (!codePage.isEmpty())
         FCodePage = codePage;
+    FCodec = TMapCodec::ForFile(FEncoding, FCodePage);
+    SetText(text);
 }
 
 bool TMapDocument::CanEncode(const QString &text) const

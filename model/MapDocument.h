@@ -2,33 +2,32 @@
 
 #include "files/FileReplacement.h"
 #include "files/FileStamp.h"
+#include "model/MapCodec.h"
+#include "model/MapEncoding.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 #include <optional>
 #include <vector>
-
-// The encodings a map file is read in and written back in.
-enum class TMapEncoding {
-    Ansi,    // no byte-order mark: the ANSI code page (see AnsiCodePage.h)
-    Utf8,    // EF BB BF
-    Utf16LE, // FF FE
-    Utf16BE  // FE FF
-};
 
 // What one ReplaceAll changed, enough to take it back exactly: the two patterns and where each
 // new pattern stands after the edit. A few numbers per occurrence, never a copy of the map.
 struct TMapReplacement {
     QString OldPattern;
     QString NewPattern;
-    std::vector<qsizetype> Positions; // offsets in the lines joined by line feeds
+    std::vector<qsizetype> Positions; // byte offsets in the document's bytes
     int ChangedLines = 0;             // lines holding at least one occurrence
     // Set when a pattern holds a line break: the edit is taken back from the whole text.
     std::optional<QString> TextBefore;
 };
 
 // The lines of map.conf and the encoding they were read in. No line holds CR or LF.
+//
+// The document keeps the file's own bytes, each line followed by CR LF in the file's encoding,
+// so that a save writes them as they are and only edited lines differ from what was read. Lines
+// are decoded when asked for; searches and replacements work on the bytes.
 class TMapDocument {
 public:
     TMapDocument();
@@ -44,7 +43,8 @@ public:
 
     // Every line followed by CR LF.
     QString Text() const;
-    // Replaces the lines with those of the text (CR LF, CR and LF each end a line).
+    // Replaces the lines with those of the text (CR LF, CR and LF each end a line). Characters
+    // the remembered encoding cannot store become "?", as a save would write them.
     void SetText(const QString &text);
 
     // Writes the lines, each followed by CR LF, in the remembered encoding (with its byte-order
@@ -56,9 +56,9 @@ public:
     void WriteTo(const TFileReplacement::TSink &put) const;
 
     int Count() const;
-    // Valid until the document next changes.
-    QStringView Line(int index) const;
-    QStringView operator[](int index) const { return Line(index); }
+    // The line, decoded.
+    QString Line(int index) const;
+    QString operator[](int index) const { return Line(index); }
 
     // Same result as SetText(ReplaceEach(Text(), {oldPattern}, {newPattern})), without building
     // the whole text when neither pattern holds a line break. Returns the number of occurrences
@@ -74,26 +74,39 @@ public:
     TMapEncoding Encoding() const;
     // The code page used for TMapEncoding::Ansi, as a codec name ("windows-1251").
     QByteArray AnsiCodePage() const;
-    // Sets the remembered encoding; a non-empty codePage also replaces the ANSI code page (by
-    // default the platform's, see AnsiCodePage.h), which later loads of files without a
-    // byte-order mark then use as well.
+    // Sets the remembered encoding, converting the lines already held; a non-empty codePage also
+    // replaces the ANSI code page (by default the platform's, see AnsiCodePage.h), which later
+    // loads of files without a byte-order mark then use as well.
     void SetEncoding(TMapEncoding encoding, const QByteArray &codePage = {});
     // Whether the remembered encoding can store every character of text (always for UTF-8 and
     // UTF-16).
     bool CanEncode(const QString &text) const;
 
+    // The bytes the lines are kept in, for scans that read them without decoding: each line
+    // followed by Codec().LineBreak(), in Codec()'s encoding. Valid until the document changes.
+    QByteArrayView Bytes() const { return FBytes; }
+    const TMapCodec &Codec() const { return FCodec; }
+    // Where a line's bytes start, and its bytes without the line break.
+    qsizetype LineStart(int index) const { return FStarts[size_t(index)]; }
+    QByteArrayView LineBytes(int index) const;
+    // The line that holds the byte at offset.
+    int LineAt(qsizetype offset) const;
+
 private:
-    // Replaces the matchedSize units at each offset (ascending, not overlapping) by replacement,
+    // Replaces the bytes with these (in the codec's encoding), made into lines.
+    void SetBytes(QByteArray bytes);
+    // Where the encoded pattern occurs, on character boundaries, from left to right without
+    // overlapping.
+    std::vector<qsizetype> Occurrences(QByteArrayView pattern, bool firstOnly = false) const;
+    // Replaces the matchedSize bytes at each offset (ascending, not overlapping) by replacement,
     // moving the line starts along.
     void ReplaceRuns(const std::vector<qsizetype> &found, qsizetype matchedSize,
-                     const QString &replacement);
-    // Where a ReplaceAll without line breaks finds the old pattern.
-    std::vector<qsizetype> Occurrences(const QString &pattern) const;
+                     QByteArrayView replacement);
 
-    // The lines joined by '\n' (no line holds CR or LF), and where each line starts.
-    QString FBuffer;
+    QByteArray FBytes;
     std::vector<qsizetype> FStarts;
     TMapEncoding FEncoding = TMapEncoding::Ansi;
     QByteArray FCodePage;
+    TMapCodec FCodec;
     TFileStamp FStamp;
 };

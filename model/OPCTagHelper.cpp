@@ -1,6 +1,7 @@
 #include "model/OPCTagHelper.h"
 
 #include "model/LargeText.h"
+#include "model/TagScan.h"
 
 #include <QVarLengthArray>
 #include <algorithm>
@@ -50,25 +51,15 @@ QString ReplaceEach(const QString &text, const QStringList &oldPatterns,
     return result;
 }
 
-// Appends text to out with id in place of its first brace pair and what it holds (to the end
-// of the text when no "}" follows); appends nothing and returns false when text holds no "{".
-static bool AppendWithServerId(QString &out, QStringView text, QStringView id)
+static TagScan::TView<char16_t> ToUnits(QStringView text)
 {
-    const qsizetype open = text.indexOf(u'{');
-    if (open < 0)
-        return false;
-    const qsizetype close = text.indexOf(u'}', open + 1);
-    out.append(text.first(open));
-    out.append(id);
-    if (close >= 0)
-        out.append(text.sliced(close + 1));
-    return true;
+    return {text.utf16(), std::size_t(text.size())};
 }
 
 static QString ReplaceServerId(const QString &text, QStringView id)
 {
     QString result;
-    return AppendWithServerId(result, text, id) ? result : text;
+    return TagScan::AppendWithServerId(result, TagScan::ViewOf(text), ToUnits(id)) ? result : text;
 }
 
 QString CollapseServerId(const QString &text)
@@ -154,40 +145,5 @@ QString DevicePathOf(QStringView tag)
 
 void DevicePathOf(QStringView tag, QString &path, QString &scratch)
 {
-    path.resize(0);
-    // Work on the tag with its server identity collapsed, as Init does.
-    scratch.resize(0);
-    const QStringView text =
-        AppendWithServerId(scratch, tag, ServerIdPlaceholder) ? QStringView(scratch) : tag;
-
-    // Positions of the separators: the first ".", the "." of the first "]." after it, then every
-    // "." after that. Element i ends at separator i.
-    QVarLengthArray<qsizetype, 16> separators;
-    const qsizetype firstDot = text.indexOf(u'.');
-    if (firstDot < 0 || firstDot + 1 == text.size())
-        return;
-    qsizetype serverEnd = text.indexOf(u']', firstDot + 1);
-    while (serverEnd >= 0 && (serverEnd + 1 == text.size() || text[serverEnd + 1] != u'.'))
-        serverEnd = text.indexOf(u']', serverEnd + 1);
-    if (serverEnd < 0 || serverEnd + 2 == text.size())
-        return;
-    separators.append(firstDot);
-    separators.append(serverEnd + 1);
-    for (qsizetype i = serverEnd + 2; i < text.size(); ++i)
-        if (text[i] == u'.')
-            separators.append(i);
-    // A trailing "." ends the last element without starting another.
-    const bool trailingDot = separators.back() + 1 == text.size();
-    const qsizetype elementCount = separators.size() + (trailingDot ? 0 : 1);
-
-    qsizetype k = elementCount - 2; // the element before the value name; at least 1
-    if (k >= 2) {
-        const qsizetype begin = separators[k - 1] + 1;
-        if (text.sliced(begin, separators[k] - begin) == u"System")
-            --k;
-    }
-    path.append(text.first(separators[k]));
-    QChar *out = path.data();
-    for (qsizetype s = 0; s < k; ++s)
-        out[separators[s]] = u'~';
+    TagScan::DevicePathOf(ToUnits(tag), path, scratch);
 }

@@ -21,7 +21,7 @@ QStringList Lines(const TMapDocument &map)
 {
     QStringList lines;
     for (int i = 0; i < map.Count(); ++i)
-        lines << map[i].toString();
+        lines << map[i];
     return lines;
 }
 

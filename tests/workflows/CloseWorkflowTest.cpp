@@ -88,9 +88,8 @@ protected:
         EXPECT_TRUE(State.MapChanged);
         EXPECT_TRUE(State.ConfigChanged);
         EXPECT_NE(State.Configuration, nullptr);
-        EXPECT_EQ(State.Map.Line(1).toString(),
-                  QStringLiteral("<Item><Tag>DA.[S3") + Id +
-                      QStringLiteral("].D2.Line1.State</Tag></Item>"));
+        EXPECT_EQ(State.Map.Line(1), QStringLiteral("<Item><Tag>DA.[S3") + Id +
+                                         QStringLiteral("].D2.Line1.State</Tag></Item>"));
     }
 };
 

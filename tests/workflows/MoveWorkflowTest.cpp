@@ -145,8 +145,8 @@ TEST_F(MoveTest, EachCompletedMoveTakesTheNextNumber)
     EXPECT_EQ(Window.Log,
               (QStringList{QStringLiteral("1. DA.[S1{...}].D10 --> DA.[S2{...}].D10"),
                            QStringLiteral("2. DA.[S2{...}].D10 --> DA.[S10{...}].D10")}));
-    EXPECT_EQ(State.Map.Line(3).toString(), QStringLiteral("<Item><Tag>DA.[S10") + Id +
-                                                QStringLiteral("].D10.State</Tag></Item>"));
+    EXPECT_EQ(State.Map.Line(3), QStringLiteral("<Item><Tag>DA.[S10") + Id +
+                                     QStringLiteral("].D10.State</Tag></Item>"));
 }
 
 } // namespace

@@ -295,8 +295,8 @@ TEST_F(RenameEdgeTest, EachCompletedRenameTakesTheNextNumber)
     // The device renamed first is found under the renamed server.
     EXPECT_EQ(ChildTexts(Node({QStringLiteral("[S3{...}]")})),
               (QStringList{QStringLiteral("A_B"), QStringLiteral("D2"), QStringLiteral("D10")}));
-    EXPECT_EQ(State.Map.Line(1).toString(), QStringLiteral("<Item><Tag>DA.[S3") + Id +
-                                                QStringLiteral("].D2.Line1.State</Tag></Item>"));
+    EXPECT_EQ(State.Map.Line(1), QStringLiteral("<Item><Tag>DA.[S3") + Id +
+                                     QStringLiteral("].D2.Line1.State</Tag></Item>"));
 }
 
 TEST_F(RenameEdgeTest, AServerTakingTheHostOfAnotherNodeMergesIntoItWhenTheUserAgrees)

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "model/MapCodec.h"
+
+#include <QByteArray>
+#include <vector>
+
+// Splits bytes in the codec's encoding into lines, as a text editor does: CR LF, a lone CR and a
+// lone LF each end a line, and a break at the very end starts no further line. The bytes are
+// made into the document's form, every line followed by CR LF (a map written on Windows already
+// is, and then nothing moves); returns where each line starts.
+std::vector<qsizetype> MakeLines(QByteArray &bytes, const TMapCodec &codec);
