@@ -144,7 +144,8 @@ const TSingleByteTables *SingleByteTables(const QByteArray &codePage)
 
 } // namespace
 
-TCodePageDecoder::TCodePageDecoder(const QByteArray &codePage) : FTables(SingleByteTables(codePage))
+TCodePageDecoder::TCodePageDecoder(const QByteArray &codePage)
+    : FTables(SingleByteTables(codePage)), FCodePage(codePage)
 {
     if (!FTables)
         FDoubleTables = DoubleByteTables(codePage);
@@ -159,20 +160,25 @@ qsizetype TCodePageDecoder::RequiredSpace(qsizetype bytes) const
 
 QChar *TCodePageDecoder::Decode(QByteArrayView bytes, QChar *out)
 {
+    if (!FTables && !FDoubleTables)
+        return FDecoder.appendToBuffer(out, bytes);
+    return DecodeWithTables(bytes, out, FPendingLead);
+}
+
+QChar *TCodePageDecoder::DecodeWithTables(QByteArrayView bytes, QChar *out, int &pendingLead) const
+{
     if (FTables) {
         for (qsizetype i = 0; i < bytes.size(); ++i)
             out[i] = QChar(FTables->ToUnicode[quint8(bytes[i])]);
         return out + bytes.size();
     }
-    if (!FDoubleTables)
-        return FDecoder.appendToBuffer(out, bytes);
     const TDoubleByteTables &tables = *FDoubleTables;
     for (const char c : bytes) {
         const quint8 byte = quint8(c);
-        if (FPendingLead >= 0) {
-            const char16_t pair = tables.Pair[size_t(FPendingLead << 8 | byte)];
-            const quint8 lead = quint8(FPendingLead);
-            FPendingLead = -1;
+        if (pendingLead >= 0) {
+            const char16_t pair = tables.Pair[size_t(pendingLead << 8 | byte)];
+            const quint8 lead = quint8(pendingLead);
+            pendingLead = -1;
             if (pair != 0) {
                 *out++ = QChar(pair);
                 continue;
@@ -182,7 +188,7 @@ QChar *TCodePageDecoder::Decode(QByteArrayView bytes, QChar *out)
         if (tables.Single[byte] != 0 || byte == 0)
             *out++ = QChar(tables.Single[byte]);
         else if (tables.Lead[byte])
-            FPendingLead = byte;
+            pendingLead = byte;
         else
             *out++ = QChar(Escaped(byte));
     }
@@ -194,6 +200,19 @@ QChar *TCodePageDecoder::Finish(QChar *out)
     if (FPendingLead >= 0)
         *out++ = QChar(Escaped(quint8(FPendingLead)));
     FPendingLead = -1;
+    return out;
+}
+
+QChar *TCodePageDecoder::DecodeAll(QByteArrayView bytes, QChar *out) const
+{
+    if (!FTables && !FDoubleTables) {
+        QStringDecoder decoder(FCodePage.constData());
+        return decoder.appendToBuffer(out, bytes);
+    }
+    int pendingLead = -1;
+    out = DecodeWithTables(bytes, out, pendingLead);
+    if (pendingLead >= 0)
+        *out++ = QChar(Escaped(quint8(pendingLead)));
     return out;
 }
 

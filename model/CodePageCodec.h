@@ -29,6 +29,9 @@ public:
     QChar *Decode(QByteArrayView bytes, QChar *out);
     // At the end of the bytes: a lead byte left waiting for its second byte.
     QChar *Finish(QChar *out);
+    // Decode and Finish on the whole of bytes, leaving this decoder as it was: safe to call from
+    // several threads at once.
+    QChar *DecodeAll(QByteArrayView bytes, QChar *out) const;
 
     // What a scan of the bytes themselves may rely on in this code page, so that it finds the
     // same as a scan of the decoded text:
@@ -41,8 +44,11 @@ public:
     qsizetype CharacterBytes(QByteArrayView bytes, qsizetype at) const;
 
 private:
+    QChar *DecodeWithTables(QByteArrayView bytes, QChar *out, int &pendingLead) const;
+
     const TSingleByteTables *FTables = nullptr;
     const TDoubleByteTables *FDoubleTables = nullptr;
+    QByteArray FCodePage;
     QStringDecoder FDecoder; // code pages that neither table covers
     int FPendingLead = -1;
 };

@@ -2,12 +2,14 @@
 
 #include "model/MapDocument.h"
 #include "model/OPCTagHelper.h"
+#include "model/SideBySide.h"
 #include "model/TagScan.h"
 
 #include <QHashFunctions>
 #include <QLocale>
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <numeric>
 #include <vector>
 
@@ -51,18 +53,28 @@ qsizetype FindWord(QByteArrayView bytes, QByteArrayView word, qsizetype from)
     return -1;
 }
 
-// Calls visit(line index) for every line whose bytes hold the word "Tag" in the map's encoding:
-// every line that carries a tag does.
-template <typename TVisit> void ForEachLineWithTagWord(const TMapDocument &map, TVisit &&visit)
+// The lines [First, End) of a map.
+struct TLineRange {
+    int First = 0;
+    int End = 0;
+};
+
+// Calls visit(line index) for every line of the range whose bytes hold the word "Tag" in the
+// map's encoding: every line that carries a tag does.
+template <typename TVisit>
+void ForEachLineWithTagWord(const TMapDocument &map, TLineRange range, TVisit &&visit)
 {
+    if (range.First >= range.End)
+        return;
     const QByteArray word = map.Codec().Encode(u"Tag");
-    const QByteArrayView bytes = map.Bytes();
-    int line = 0;
-    for (qsizetype at = FindWord(bytes, word, 0); at >= 0;) {
-        while (line + 1 < map.Count() && map.LineStart(line + 1) <= at)
+    const QByteArrayView bytes =
+        map.Bytes().first(range.End < map.Count() ? map.LineStart(range.End) : map.Bytes().size());
+    int line = range.First;
+    for (qsizetype at = FindWord(bytes, word, map.LineStart(line)); at >= 0;) {
+        while (line + 1 < range.End && map.LineStart(line + 1) <= at)
             ++line;
         visit(line);
-        if (line + 1 >= map.Count())
+        if (line + 1 >= range.End)
             return;
         at = FindWord(bytes, word, map.LineStart(line + 1));
     }
@@ -72,11 +84,12 @@ template <typename TVisit> void ForEachLineWithTagWord(const TMapDocument &map, 
 // the tag gives none; the path's storage is reused from line to line. Where the map's bytes
 // spell ASCII as ASCII the path is read from the bytes, in the map's encoding (a QByteArray);
 // otherwise from the decoded line (a QString).
-template <typename TVisit> void ForEachTaggedLine(const TMapDocument &map, TVisit &&visit)
+template <typename TVisit>
+void ForEachTaggedLine(const TMapDocument &map, TLineRange range, TVisit &&visit)
 {
     if (map.Codec().KeepsAscii()) {
         QByteArray path, scratch;
-        ForEachLineWithTagWord(map, [&](int i) {
+        ForEachLineWithTagWord(map, range, [&](int i) {
             const QByteArrayView line = map.LineBytes(i);
             const TagScan::TView<char> tag =
                 TagScan::TagOfLine(TagScan::TView<char>(line.data(), size_t(line.size())));
@@ -88,7 +101,7 @@ template <typename TVisit> void ForEachTaggedLine(const TMapDocument &map, TVisi
         return;
     }
     QString text, path, scratch;
-    ForEachLineWithTagWord(map, [&](int i) {
+    ForEachLineWithTagWord(map, range, [&](int i) {
         map.Codec().Decode(map.LineBytes(i), text);
         const QStringView tag = TagOfLine(text);
         if (tag.isEmpty())
@@ -110,90 +123,137 @@ QByteArrayView BytesOf(const QString &path)
 }
 
 // The distinct byte strings added, in the order first met. Each is hashed once; a lookup
-// compares hashes before bytes.
+// compares hashes (kept in the slot, so that most misses touch no other memory) before bytes.
 class TDistinctStrings {
 public:
-    TDistinctStrings() : FSlots(1024, -1) {}
+    TDistinctStrings() : FSlots(1024) {}
 
     void Add(QByteArrayView bytes)
     {
         const size_t hash = qHash(bytes);
+        const auto tag = quint32(hash >> 32) | 1; // never 0, which marks a free slot
         const size_t mask = FSlots.size() - 1;
         for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-            const qsizetype index = FSlots[slot];
-            if (index < 0) {
-                FSlots[slot] = qsizetype(FEntries.size());
-                FEntries.push_back({hash, FText.size(), bytes.size()});
+            TSlot &entry = FSlots[slot];
+            if (entry.Tag == 0) {
+                entry = {tag, quint32(FStarts.size())};
+                FStarts.push_back(FText.size());
                 FText.append(bytes);
-                if (FEntries.size() * 2 > FSlots.size())
+                if (FStarts.size() * 2 > FSlots.size())
                     Grow();
                 return;
             }
-            const TEntry &entry = FEntries[size_t(index)];
-            if (entry.Hash == hash && At(entry) == bytes)
+            if (entry.Tag != tag)
+                continue;
+            const QByteArrayView known = At(entry.Index);
+            if (known.size() == bytes.size() &&
+                std::memcmp(known.data(), bytes.data(), size_t(bytes.size())) == 0)
                 return;
         }
     }
 
-    qsizetype Count() const { return qsizetype(FEntries.size()); }
-    QByteArrayView At(qsizetype index) const { return At(FEntries[size_t(index)]); }
+    qsizetype Count() const { return qsizetype(FStarts.size()); }
+    QByteArrayView At(qsizetype index) const
+    {
+        const qsizetype start = FStarts[size_t(index)];
+        const qsizetype end = size_t(index) + 1 < FStarts.size() ? FStarts[size_t(index) + 1]
+                                                                 : FText.size();
+        return QByteArrayView(FText).sliced(start, end - start);
+    }
 
 private:
-    struct TEntry {
-        size_t Hash;
-        qsizetype Offset;
-        qsizetype Size;
+    struct TSlot {
+        quint32 Tag = 0; // high half of the hash, or 0 for a free slot
+        quint32 Index = 0;
     };
-
-    QByteArrayView At(const TEntry &entry) const
-    {
-        return QByteArrayView(FText).sliced(entry.Offset, entry.Size);
-    }
 
     void Grow()
     {
-        FSlots.assign(FSlots.size() * 2, -1);
-        const size_t mask = FSlots.size() - 1;
-        for (size_t index = 0; index < FEntries.size(); ++index) {
-            size_t slot = FEntries[index].Hash & mask;
-            while (FSlots[slot] >= 0)
+        std::vector<TSlot> table(FSlots.size() * 2);
+        const size_t mask = table.size() - 1;
+        for (quint32 index = 0; index < quint32(FStarts.size()); ++index) {
+            const size_t hash = qHash(At(index));
+            size_t slot = hash & mask;
+            while (table[slot].Tag != 0)
                 slot = (slot + 1) & mask;
-            FSlots[slot] = qsizetype(index);
+            table[slot] = {quint32(hash >> 32) | 1, index};
         }
+        FSlots = std::move(table);
     }
 
-    std::vector<qsizetype> FSlots; // index into FEntries, -1 for a free slot
-    std::vector<TEntry> FEntries;
+    std::vector<TSlot> FSlots;
+    std::vector<qsizetype> FStarts; // of each string in FText
     QByteArray FText;
 };
+
+} // namespace
+
+namespace {
+
+// Below this many bytes of map the scan takes one thread.
+constexpr qsizetype ParallelBytes = 1 << 20;
+
+// The distinct non-empty device paths of the lines, as bytes.
+TDistinctStrings DistinctPathBytes(const TMapDocument &map, TLineRange range)
+{
+    TDistinctStrings distinct;
+    ForEachTaggedLine(map, range, [&](int, const auto &path) {
+        if (!path.isEmpty())
+            distinct.Add(BytesOf(path));
+    });
+    return distinct;
+}
+
+// A collator of its own with the same rules, for another thread.
+QCollator CopyOf(const QCollator &collator)
+{
+    QCollator copy(collator.locale());
+    copy.setCaseSensitivity(collator.caseSensitivity());
+    copy.setNumericMode(collator.numericMode());
+    copy.setIgnorePunctuation(collator.ignorePunctuation());
+    return copy;
+}
 
 } // namespace
 
 QStringList CollectDevicePaths(const TMapDocument &map, const QCollator &collator)
 {
     // Exact repeats are dropped on the bytes of each path; only the distinct paths, in the order
-    // they are first met, are decoded. The same bytes always decode to the same text.
-    TDistinctStrings distinctBytes;
-    ForEachTaggedLine(map, [&](int, const auto &path) {
-        if (!path.isEmpty())
-            distinctBytes.Add(BytesOf(path));
-    });
-    const bool decoded = !map.Codec().KeepsAscii(); // the paths are UTF-16 text already
-    QStringList distinct;
-    distinct.reserve(distinctBytes.Count());
-    for (qsizetype i = 0; i < distinctBytes.Count(); ++i) {
-        const QByteArrayView bytes = distinctBytes.At(i);
-        distinct.append(decoded ? QString(reinterpret_cast<const QChar *>(bytes.data()),
-                                          bytes.size() / qsizetype(sizeof(QChar)))
-                                : map.Codec().Decode(bytes));
-    }
+    // they are first met, are decoded. The same bytes always decode to the same text. A large
+    // map is scanned in two halves side by side, the second half's paths then added after the
+    // first's.
+    const bool parallel = map.Bytes().size() >= ParallelBytes;
+    const int middle = parallel ? map.LineAt(map.Bytes().size() / 2) : map.Count();
+    TDistinctStrings distinctBytes, secondHalf;
+    RunSideBySide([&] { secondHalf = DistinctPathBytes(map, {middle, map.Count()}); },
+                  [&] { distinctBytes = DistinctPathBytes(map, {0, middle}); }, parallel);
+    for (qsizetype i = 0; i < secondHalf.Count(); ++i)
+        distinctBytes.Add(secondHalf.At(i));
 
-    // Each distinct path is collated once. A stable sort keeps equal keys in the order met,
-    // so the first of a run of paths equal under the collator is the one that stays.
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(size_t(distinct.size()));
-    for (const QString &path : std::as_const(distinct))
-        keys.push_back(collator.sortKey(path));
+    // Each distinct path is decoded and collated once, again in two halves side by side.
+    const bool decoded = !map.Codec().KeepsAscii(); // the paths are UTF-16 text already
+    const qsizetype count = distinctBytes.Count();
+    const qsizetype half = parallel ? count / 2 : count;
+    QStringList distinct(count);
+    QString *const texts = distinct.data(); // each thread writes its own part
+    std::vector<QCollatorSortKey> keys, secondKeys;
+    const auto decodeAndCollate = [&](const QCollator &rules, qsizetype from, qsizetype to,
+                                      std::vector<QCollatorSortKey> &out) {
+        out.reserve(size_t(to - from));
+        for (qsizetype i = from; i < to; ++i) {
+            const QByteArrayView bytes = distinctBytes.At(i);
+            texts[i] = decoded ? QString(reinterpret_cast<const QChar *>(bytes.data()),
+                                         bytes.size() / qsizetype(sizeof(QChar)))
+                               : map.Codec().Decode(bytes);
+            out.push_back(rules.sortKey(texts[i]));
+        }
+    };
+    RunSideBySide([&] { decodeAndCollate(CopyOf(collator), half, count, secondKeys); },
+                  [&] { decodeAndCollate(collator, 0, half, keys); }, parallel);
+    std::move(secondKeys.begin(), secondKeys.end(), std::back_inserter(keys));
+
+    // A stable sort keeps equal keys in the order met, so the first of a run of paths equal
+    // under the collator is the one that stays.
     std::vector<qsizetype> order(keys.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
@@ -203,7 +263,7 @@ QStringList CollectDevicePaths(const TMapDocument &map, const QCollator &collato
     paths.reserve(distinct.size());
     qsizetype kept = -1;
     for (const qsizetype at : order) {
-        if (kept >= 0 && keys[kept].compare(keys[at]) == 0)
+        if (kept >= 0 && keys[size_t(kept)].compare(keys[size_t(at)]) == 0)
             continue;
         paths.append(std::move(distinct[at]));
         kept = at;
@@ -214,7 +274,7 @@ QStringList CollectDevicePaths(const TMapDocument &map, const QCollator &collato
 TTagCensus TakeTagCensus(const TMapDocument &map)
 {
     TTagCensus census;
-    ForEachTaggedLine(map, [&](int line, const auto &path) {
+    ForEachTaggedLine(map, {0, map.Count()}, [&](int line, const auto &path) {
         if (path.isEmpty())
             census.UnparsedLines.append(line);
         else

@@ -33,8 +33,7 @@ void TMapCodec::Decode(QByteArrayView bytes, QString &text) const
 {
     if (FCodePageDecoder) {
         text.resize(FCodePageDecoder->RequiredSpace(bytes.size()));
-        QChar *end = FCodePageDecoder->Decode(bytes, text.data());
-        end = FCodePageDecoder->Finish(end);
+        const QChar *end = FCodePageDecoder->DecodeAll(bytes, text.data());
         text.resize(end - text.constData());
         return;
     }

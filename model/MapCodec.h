@@ -56,6 +56,5 @@ private:
     qsizetype FUnitBytes = 1;
     bool FKeepsAscii = false;
     bool FTwoByteCharacters = false;
-    // Decoding a whole piece leaves no state behind (Decode then Finish): only the tables matter.
-    mutable std::optional<TCodePageDecoder> FCodePageDecoder;
+    std::optional<TCodePageDecoder> FCodePageDecoder;
 };

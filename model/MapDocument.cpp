@@ -7,6 +7,7 @@
 #include "model/LargeText.h"
 #include "model/MapLines.h"
 #include "model/OPCTagHelper.h"
+#include "model/SideBySide.h"
 
 #include <QByteArrayMatcher>
 #include <QDir>
@@ -19,6 +20,8 @@ namespace {
 
 // Room kept after the bytes, so that most renames that lengthen names move them in place.
 constexpr qsizetype SlackDivisor = 64;
+// Below this size a second thread for the checks of a load costs more than it saves.
+constexpr qsizetype ParallelBytes = 1 << 20;
 // Piece of the text converted at a time when the file's encoding is not the one kept.
 constexpr qsizetype ConvertBytes = 1 << 20;
 
@@ -152,9 +155,6 @@ void TMapDocument::LoadFromFile(const QString &FileName)
     // Read into fresh storage, so that a failure leaves the document as it was.
     QByteArray bytes = ReadRest(file, FileName, QByteArrayView(head).sliced(markSize));
     const qint64 readSize = markSize + bytes.size();
-    TContentHash hash;
-    hash.Add(ByteOrderMark(encoding));
-    hash.Add(bytes);
 
     const bool utf16 = encoding == TMapEncoding::Utf16LE || encoding == TMapEncoding::Utf16BE;
     // A last byte that makes no whole UTF-16 unit could not be written back.
@@ -163,15 +163,31 @@ void TMapDocument::LoadFromFile(const QString &FileName)
             QStringLiteral(
                 "The file \"%1\" is not valid UTF-16: incomplete code unit at offset %2.")
                 .arg(FullPath(FileName))
-                .arg(markSize + bytes.size() - 1));
-    if (encoding == TMapEncoding::Utf8 && !QByteArrayView(bytes).isValidUtf8())
+                .arg(readSize - 1));
+
+    // The content is hashed and checked on a second thread while this one finds the lines.
+    TMapCodec codec = TMapCodec::ForFile(encoding, FCodePage);
+    TContentHash hash;
+    bool valid = true;
+    TFoundLines lines;
+    RunSideBySide(
+        [&] {
+            hash.Add(ByteOrderMark(encoding));
+            hash.Add(bytes);
+            valid = encoding != TMapEncoding::Utf8 || QByteArrayView(bytes).isValidUtf8();
+        },
+        [&] {
+            if (codec.KeepsFileBytes())
+                lines = FindLines(bytes, codec);
+        },
+        bytes.size() >= ParallelBytes);
+    if (!valid)
         throw EEncodingError(
             QStringLiteral("The file \"%1\" is not valid UTF-8: invalid byte sequence at "
                            "offset %2.")
                 .arg(FullPath(FileName))
                 .arg(markSize + std::max<qsizetype>(FirstInvalidUtf8(bytes), 0)));
 
-    TMapCodec codec = TMapCodec::ForFile(encoding, FCodePage);
     if (!codec.KeepsFileBytes()) {
         // A code page whose bytes cannot be searched as they are: keep the text in UTF-8.
         TCodePageDecoder decoder(FCodePage);
@@ -179,8 +195,9 @@ void TMapDocument::LoadFromFile(const QString &FileName)
         QChar *end = decoder.Finish(decoder.Decode(bytes, text.data()));
         text.resize(end - text.constData());
         bytes = codec.Encode(text);
+        lines = FindLines(bytes, codec);
     }
-    std::vector<qsizetype> starts = MakeLines(bytes, codec);
+    std::vector<qsizetype> starts = FinishLines(bytes, codec, std::move(lines));
 
     FBytes = std::move(bytes);
     FStarts = std::move(starts);

@@ -2,35 +2,50 @@
 
 #include "model/LargeText.h"
 
-#include <algorithm>
+#include <bit>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 // The usual map: one-byte units, every line ended by CR LF, perhaps but the last. Fills starts
 // and returns true when so; returns false, with starts undefined, otherwise.
-bool SplitCrLfLines(QByteArray &bytes, std::vector<qsizetype> &starts)
+bool FindCrLfLines(QByteArrayView bytes, std::vector<qsizetype> &starts)
 {
-    const char *const data = bytes.constData();
+    const char *const data = bytes.data();
     const qsizetype size = bytes.size();
     starts.reserve(size_t(size / 64 + 1));
     qsizetype lineStart = 0;
-    for (const char *lf = static_cast<const char *>(std::memchr(data, '\n', size_t(size))); lf;
-         lf =
-             static_cast<const char *>(std::memchr(lf + 1, '\n', size_t(size - (lf + 1 - data))))) {
-        const qsizetype at = lf - data;
-        if (at == lineStart || data[at - 1] != '\r')
+    // Called for every CR and LF in order; false when the break is not CR LF.
+    const auto atBreak = [&](qsizetype at) {
+        if (at + 1 == lineStart)
+            return true; // the LF of a CR LF
+        if (data[at] != '\r' || at + 1 == size || data[at + 1] != '\n')
             return false;
         starts.push_back(lineStart);
-        lineStart = at + 1;
+        lineStart = at + 2;
+        return true;
+    };
+    qsizetype at = 0;
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    for (; at + 16 <= size; at += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at));
+        auto mask = unsigned(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf))));
+        for (; mask != 0; mask &= mask - 1)
+            if (!atBreak(at + std::countr_zero(mask)))
+                return false;
     }
-    // Every CR found so far ends a line; any other is a break of its own.
-    if (qsizetype(std::count(data, data + size, '\r')) != qsizetype(starts.size()))
-        return false;
-    if (lineStart < size) {
+#endif
+    for (; at < size; ++at)
+        if ((data[at] == '\r' || data[at] == '\n') && !atBreak(at))
+            return false;
+    if (lineStart < size)
         starts.push_back(lineStart);
-        bytes.append("\r\n");
-    }
     return true;
 }
 
@@ -93,11 +108,25 @@ void SplitAnyLines(QByteArray &bytes, const TMapCodec &codec, std::vector<qsizet
 
 } // namespace
 
+TFoundLines FindLines(QByteArrayView bytes, const TMapCodec &codec)
+{
+    TFoundLines found;
+    found.InDocumentForm = codec.UnitBytes() == 1 && FindCrLfLines(bytes, found.Starts);
+    return found;
+}
+
+std::vector<qsizetype> FinishLines(QByteArray &bytes, const TMapCodec &codec, TFoundLines found)
+{
+    if (!found.InDocumentForm) {
+        SplitAnyLines(bytes, codec, found.Starts);
+        return std::move(found.Starts);
+    }
+    if (!found.Starts.empty() && !bytes.endsWith("\r\n"))
+        bytes.append("\r\n"); // the last line
+    return std::move(found.Starts);
+}
+
 std::vector<qsizetype> MakeLines(QByteArray &bytes, const TMapCodec &codec)
 {
-    std::vector<qsizetype> starts;
-    if (codec.UnitBytes() == 1 && SplitCrLfLines(bytes, starts))
-        return starts;
-    SplitAnyLines(bytes, codec, starts);
-    return starts;
+    return FinishLines(bytes, codec, FindLines(bytes, codec));
 }
