@@ -123,7 +123,8 @@ QByteArrayView BytesOf(const QString &path)
 }
 
 // The distinct byte strings added, in the order first met. Each is hashed once; a lookup
-// compares hashes (kept in the slot, so that most misses touch no other memory) before bytes.
+// compares hashes (kept in the slot, so that most misses touch no other memory) before bytes,
+// which it finds from the slot with their size in front of them.
 class TDistinctStrings {
 public:
     TDistinctStrings() : FSlots(1024) {}
@@ -136,53 +137,62 @@ public:
         for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
             TSlot &entry = FSlots[slot];
             if (entry.Tag == 0) {
-                entry = {tag, quint32(FStarts.size())};
-                FStarts.push_back(FText.size());
-                FText.append(bytes);
-                if (FStarts.size() * 2 > FSlots.size())
+                entry = {tag, Append(bytes)};
+                if (FOffsets.size() * 2 > FSlots.size())
                     Grow();
                 return;
             }
-            if (entry.Tag != tag)
-                continue;
-            const QByteArrayView known = At(entry.Index);
-            if (known.size() == bytes.size() &&
-                std::memcmp(known.data(), bytes.data(), size_t(bytes.size())) == 0)
+            if (entry.Tag == tag && Stored(entry.Offset) == bytes)
                 return;
         }
     }
 
-    qsizetype Count() const { return qsizetype(FStarts.size()); }
-    QByteArrayView At(qsizetype index) const
-    {
-        const qsizetype start = FStarts[size_t(index)];
-        const qsizetype end = size_t(index) + 1 < FStarts.size() ? FStarts[size_t(index) + 1]
-                                                                 : FText.size();
-        return QByteArrayView(FText).sliced(start, end - start);
-    }
+    qsizetype Count() const { return qsizetype(FOffsets.size()); }
+    QByteArrayView At(qsizetype index) const { return Stored(FOffsets[size_t(index)]); }
 
 private:
     struct TSlot {
         quint32 Tag = 0; // high half of the hash, or 0 for a free slot
-        quint32 Index = 0;
+        quint32 Offset = 0;
     };
+    using TSize = quint32;
+
+    // Stores the bytes behind their size; returns where.
+    quint32 Append(QByteArrayView bytes)
+    {
+        const auto offset = quint32(FText.size());
+        const TSize size = TSize(bytes.size());
+        const qsizetype needed = qsizetype(sizeof size) + bytes.size();
+        if (FText.capacity() - FText.size() < needed)
+            FText.reserve(2 * (FText.size() + needed)); // append alone grows by little
+        FText.append(reinterpret_cast<const char *>(&size), sizeof size).append(bytes);
+        FOffsets.push_back(offset);
+        return offset;
+    }
+
+    QByteArrayView Stored(quint32 offset) const
+    {
+        TSize size;
+        std::memcpy(&size, FText.constData() + offset, sizeof size);
+        return QByteArrayView(FText.constData() + offset + sizeof size, qsizetype(size));
+    }
 
     void Grow()
     {
         std::vector<TSlot> table(FSlots.size() * 2);
         const size_t mask = table.size() - 1;
-        for (quint32 index = 0; index < quint32(FStarts.size()); ++index) {
-            const size_t hash = qHash(At(index));
+        for (const quint32 offset : FOffsets) {
+            const size_t hash = qHash(Stored(offset));
             size_t slot = hash & mask;
             while (table[slot].Tag != 0)
                 slot = (slot + 1) & mask;
-            table[slot] = {quint32(hash >> 32) | 1, index};
+            table[slot] = {quint32(hash >> 32) | 1, offset};
         }
         FSlots = std::move(table);
     }
 
     std::vector<TSlot> FSlots;
-    std::vector<qsizetype> FStarts; // of each string in FText
+    std::vector<quint32> FOffsets; // of each string in FText, in the order added
     QByteArray FText;
 };
 
@@ -225,8 +235,14 @@ QStringList CollectDevicePaths(const TMapDocument &map, const QCollator &collato
     const bool parallel = map.Bytes().size() >= ParallelBytes;
     const int middle = parallel ? map.LineAt(map.Bytes().size() / 2) : map.Count();
     TDistinctStrings distinctBytes, secondHalf;
-    RunSideBySide([&] { secondHalf = DistinctPathBytes(map, {middle, map.Count()}); },
-                  [&] { distinctBytes = DistinctPathBytes(map, {0, middle}); }, parallel);
+    RunSideBySide(
+        [&] {
+            secondHalf = DistinctPathBytes(map, {middle, map.Count()});
+        },
+        [&] {
+            distinctBytes = DistinctPathBytes(map, {0, middle});
+        },
+        parallel);
     for (qsizetype i = 0; i < secondHalf.Count(); ++i)
         distinctBytes.Add(secondHalf.At(i));
 

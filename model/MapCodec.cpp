@@ -37,7 +37,12 @@ void TMapCodec::Decode(QByteArrayView bytes, QString &text) const
         text.resize(end - text.constData());
         return;
     }
-    // A U+FEFF at the start is a character of the map, not a byte-order mark.
+    // A U+FEFF at the start is a character of the map, not a byte-order mark: fromUtf8 would
+    // take it off.
+    if (FEncoding == TMapEncoding::Utf8 && !bytes.startsWith("\xEF\xBB\xBF")) {
+        text = QString::fromUtf8(bytes);
+        return;
+    }
     QStringDecoder decoder(FEncoding == TMapEncoding::Utf8      ? QStringDecoder::Utf8
                            : FEncoding == TMapEncoding::Utf16LE ? QStringDecoder::Utf16LE
                                                                 : QStringDecoder::Utf16BE,

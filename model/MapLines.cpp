@@ -34,8 +34,8 @@ bool FindCrLfLines(QByteArrayView bytes, std::vector<qsizetype> &starts)
     const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
     for (; at + 16 <= size; at += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at));
-        auto mask = unsigned(_mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf))));
+        auto mask = unsigned(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf))));
         for (; mask != 0; mask &= mask - 1)
             if (!atBreak(at + std::countr_zero(mask)))
                 return false;

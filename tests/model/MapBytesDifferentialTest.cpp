@@ -3,11 +3,11 @@
 // generated maps in every encoding the program reads, built from the characters and bytes that
 // trip a search of bytes (trail bytes that look like "|" or "T", lone lead bytes, undefined bytes,
 // U+FEFF, surrogate pairs, lone CR and LF).
+#include "FileBytes.h"
 #include "model/CodePageCodec.h"
 #include "model/DevicePaths.h"
 #include "model/MapDocument.h"
 #include "model/OPCTagHelper.h"
-#include "FileBytes.h"
 
 #include <QSet>
 #include <QStringDecoder>
@@ -39,6 +39,11 @@ const TEncodingCase Encodings[] = {
     {"windows-949", TMapEncoding::Ansi, "windows-949"},
     {"Big5", TMapEncoding::Ansi, "Big5"},
 };
+
+void PrintTo(const TEncodingCase &c, std::ostream *out)
+{
+    *out << c.Name;
+}
 
 QByteArray ByteOrderMark(TMapEncoding encoding)
 {
@@ -174,9 +179,9 @@ public:
     TMapGenerator(const TEncodingCase &c, unsigned seed) : FCase(c), FRandom(seed)
     {
         const QStringList characters = {
-            "a",  "T",  "g",  "ag", "|",  "\\", "@",  "~",  " ",  "{",  "}",  "[",
-            "]",  ".",  "<",  ">",  "/",  ":",  "Ж",  "ё",  "é",  "€",  "Ω",  "א",
-            "ポ", "ソ", "表", "日", "中", "한", "😀", "\uFEFF", QString(QChar(0))};
+            "a", "T", "g",  "ag", "|",  "\\", "@",  "~",  " ", "{",      "}",
+            "[", "]", ".",  "<",  ">",  "/",  ":",  "Ж",  "ё", "é",      "€",
+            "Ω", "א", "ポ", "ソ", "表", "日", "中", "한", "😀", "\uFEFF", QString(QChar(0))};
         for (const QString &piece : characters)
             if (FCase.Encoding != TMapEncoding::Ansi ||
                 TCodePageEncoder(FCase.CodePage).CanEncode(piece))
@@ -235,8 +240,8 @@ private:
     {
         static const char *const hosts[] = {"srv1", "srv10", "10.0.0.1"};
         static const char *const ids[] = {"{6C1F4A97-3E05-4D9B-B2C3-91A7F0D5E26B}", "{X}", ""};
-        QByteArray tag = Text("DA.[") + Text(hosts[Pick(3)]) + Noise(1) + Text(ids[Pick(3)]) +
-                         Text("].");
+        QByteArray tag =
+            Text("DA.[") + Text(hosts[Pick(3)]) + Noise(1) + Text(ids[Pick(3)]) + Text("].");
         for (int level = Pick(3); level >= 0; --level)
             tag += Text(Pick(2) == 0 ? "Dev" : "Пульт") + Noise(1) + Text(".");
         if (Pick(4) == 0)
@@ -255,8 +260,8 @@ protected:
     void Load(const QByteArray &file, TMapDocument &map)
     {
         WriteBytes(FDir.filePath("map.conf"), file);
-        map.SetEncoding(TMapEncoding::Ansi, GetParam().CodePage.isEmpty() ? "windows-1251"
-                                                                          : GetParam().CodePage);
+        map.SetEncoding(TMapEncoding::Ansi,
+                        GetParam().CodePage.isEmpty() ? "windows-1251" : GetParam().CodePage);
         map.LoadFromFile(FDir.filePath("map.conf"));
     }
 
@@ -300,8 +305,8 @@ TEST_P(MapBytesDifferential, LinesPathsAndSavesAgreeWithTheDecodedText)
     for (unsigned seed = 1; seed <= 12; ++seed) {
         SCOPED_TRACE(seed);
         const QByteArray file = TMapGenerator(c, seed).File(seed == 1 ? 0 : int(seed) * 25);
-        const QStringList lines =
-            SplitLines(DecodeWhole(QByteArrayView(file).sliced(ByteOrderMark(c.Encoding).size()), c));
+        const QStringList lines = SplitLines(
+            DecodeWhole(QByteArrayView(file).sliced(ByteOrderMark(c.Encoding).size()), c));
 
         TMapDocument map;
         Load(file, map);
