@@ -1,0 +1,229 @@
+// window_bench: times the window program from its process start to the device tree on screen,
+// beside grep on the same map.
+//
+//   window_bench [--repeat N] DIR
+//
+// DIR holds map.conf and opcclient.conf as gen_map writes them. Each run starts this program
+// again (--child MAP) under the offscreen platform; the child runs the window program's own start
+// (RunWindowProgram with the map on its command line, as `maptags MAP` does) and watches it from
+// outside, through an application-wide event filter and the tree model's signals. It reports, on
+// the steady clock the parent shares, when the window is shown, when its automatic load starts,
+// when the device tree model has rows and when the tree's viewport has painted them; then it
+// ends without answering the load's question. The parent subtracts the moment it started the
+// child, so every figure counts from the process start (exec, libraries and Qt included), as
+// grep's time does. Runs alternate with `grep -c Tag` (grep, ours, grep, ours...); the figures
+// are medians of N runs (default 5) with their spread.
+
+#include "BenchSupport.h"
+#include "app/WindowProgram.h"
+#include "window/DeviceTreeView.h"
+#include "window/MainWindow.h"
+
+#include <QAbstractItemModel>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMetaObject>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace bench;
+namespace fs = std::filesystem;
+
+// Seconds on CLOCK_MONOTONIC, which every process of the machine shares.
+double SteadySeconds()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The moments of one start, in the order they happen. The first paint counts twice: when the
+// viewport's paint event arrives and once the event loop is back (the paint done and flushed).
+constexpr const char *Moments[] = {"shown", "load", "filled", "paint", "painted"};
+
+// Watches the real window from outside: installed on the application as it is constructed, it
+// finds the main window when it is first shown and follows its tree model and tree viewport.
+class TStartWatcher : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!FWindow && event->type() == QEvent::Show) {
+            if (auto *window = qobject_cast<TMainWindow *>(watched))
+                Attach(window);
+        } else if (FWindow && watched == FWindow && event->type() == AutoLoadEvent) {
+            Mark("load");
+        } else if (FWindow && !FPaintSeen && event->type() == QEvent::Paint &&
+                   watched == FWindow->DeviceTreeView->viewport() &&
+                   FWindow->DeviceTreeView->model()->rowCount() > 0) {
+            FPaintSeen = true;
+            Mark("paint");
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    Mark("painted");
+                    Report();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void Attach(TMainWindow *window)
+    {
+        FWindow = window;
+        Mark("shown");
+        QAbstractItemModel *model = window->TreeModel();
+        auto filled = [this, model] {
+            if (!FFilled && model->rowCount() > 0) {
+                FFilled = true;
+                Mark("filled");
+            }
+        };
+        connect(model, &QAbstractItemModel::modelReset, this, filled);
+        connect(model, &QAbstractItemModel::rowsInserted, this, filled);
+    }
+
+    void Mark(const char *moment) { FMoments.emplace_back(moment, SteadySeconds()); }
+
+    // Prints the moments and ends the process at once: the load's question may be open, and
+    // nothing after the first paint is measured.
+    void Report()
+    {
+        for (const auto &[moment, seconds] : FMoments)
+            std::printf("%s=%.6f\n", moment.c_str(), seconds);
+        std::printf("nodes=%d\n", FWindow->State().Tree.Count());
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+
+    TMainWindow *FWindow = nullptr;
+    bool FFilled = false;
+    bool FPaintSeen = false;
+    std::vector<std::pair<std::string, double>> FMoments;
+};
+
+void InstallStartWatcher()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    app->installEventFilter(new TStartWatcher(app));
+}
+
+int RunChildMode(const std::string &map)
+{
+    // A start that never paints its tree (a box waiting for an answer) ends here.
+    alarm(600);
+    qAddPreRoutine(InstallStartWatcher);
+    std::string program = "maptags", mapArgument = map;
+    char *argv[] = {program.data(), mapArgument.data(), nullptr};
+    int argc = 2;
+    RunWindowProgram(argc, argv);
+    std::fprintf(stderr, "window_bench: the window program ended before its tree was painted\n");
+    return 1;
+}
+
+void PrintRow(const char *name, const TSpread &ours, const TSpread &grep)
+{
+    std::printf("%-34s %8.1f %17s %8.1f %17s %7.2fx\n", name, ours.Median * 1000,
+                ("(" + std::to_string(int(ours.Min * 1000 + 0.5)) + "-" +
+                 std::to_string(int(ours.Max * 1000 + 0.5)) + ")")
+                    .c_str(),
+                grep.Median * 1000,
+                ("(" + std::to_string(int(grep.Min * 1000 + 0.5)) + "-" +
+                 std::to_string(int(grep.Max * 1000 + 0.5)) + ")")
+                    .c_str(),
+                ours.Median / grep.Median);
+}
+
+int RunDriver(const std::string &dir, int repeat)
+{
+    const std::string map = (fs::path(dir) / "map.conf").string();
+    const long long mapBytes = FileSize(map);
+    const std::string qMap = ShellQuote(map);
+    fs::path temp = fs::temp_directory_path() / ("window_bench." + std::to_string(getpid()));
+    fs::create_directories(temp);
+    Shell("cat " + qMap + " > /dev/null");
+    // grep stops at the first match when its output is /dev/null, so it writes to a file.
+    const std::string grepCommand =
+        "LC_ALL=C grep -c Tag " + qMap + " > " + ShellQuote((temp / "grep.out").string());
+
+    std::vector<double> grepTimes, peaks;
+    std::vector<std::vector<double>> moments(std::size(Moments));
+    std::string nodes;
+    for (int i = 0; i < repeat; ++i) {
+        const TChildRun grep = RunChild({"/bin/sh", "-c", grepCommand});
+        if (grep.ExitCode != 0)
+            throw std::runtime_error("command failed: " + grepCommand);
+        grepTimes.push_back(grep.Time.Wall);
+
+        const double start = SteadySeconds();
+        const TChildRun run = RunChild({SelfPath(), "--child", map});
+        if (run.ExitCode != 0)
+            throw std::runtime_error("the child failed on " + map);
+        const auto values = ReadKeyValues(run.Output);
+        for (size_t m = 0; m < std::size(Moments); ++m)
+            moments[m].push_back(NumberValue(values, Moments[m]) - start);
+        peaks.push_back(double(run.PeakKb) * 1024);
+        nodes = Value(values, "nodes");
+    }
+    fs::remove_all(temp);
+
+    const TSpread grep = Spread(grepTimes);
+    std::vector<TSpread> at;
+    for (const auto &times : moments)
+        at.push_back(Spread(times));
+    const TSpread peak = Spread(peaks);
+
+    std::printf("\nwindow_bench %s\n", map.c_str());
+    std::printf("  %lld bytes, %s tree nodes; %d runs interleaved with grep -c Tag; medians "
+                "(min-max), times from the process start\n",
+                mapBytes, nodes.c_str(), repeat);
+    std::printf("%-34s %8s %17s %8s %17s %8s\n", "moment", "ours ms", "(min-max)", "grep ms",
+                "(min-max)", "ratio");
+    PrintRow("tree model filled", at[2], grep);
+    PrintRow("tree viewport painted with rows", at[4], grep);
+    std::printf("  on the way (medians): window shown %.1f ms, automatic load starts %.1f ms, "
+                "model filled %.1f ms, paint event %.1f ms, paint done %.1f ms\n",
+                at[0].Median * 1000, at[1].Median * 1000, at[2].Median * 1000, at[3].Median * 1000,
+                at[4].Median * 1000);
+    std::printf("  peak memory of the child: %.1f MiB = %.2fx the map file (%.2fx-%.2fx)\n",
+                peak.Median / (1024 * 1024), peak.Median / double(mapBytes),
+                peak.Min / double(mapBytes), peak.Max / double(mapBytes));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    try {
+        if (argc == 3 && std::string(argv[1]) == "--child")
+            return RunChildMode(argv[2]);
+        // The window draws without a display. The code page of maps without a byte-order mark
+        // follows the locale: the C locale reads them as windows-1251 on every machine.
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("LC_ALL", "C.UTF-8", 1);
+        const auto commandLine = bench::ParseCommandLine(argc, argv, 5);
+        if (!commandLine) {
+            std::fprintf(stderr, "usage: window_bench [--repeat N] DIR (map.conf, "
+                                 "opcclient.conf)\n");
+            return 2;
+        }
+        return RunDriver(commandLine->Dir, commandLine->Repeat);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "window_bench: %s\n", e.what());
+        return 1;
+    }
+}
