@@ -23,13 +23,16 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMetaObject>
+#include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -46,9 +49,10 @@ double SteadySeconds()
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-// The moments of one start, in the order they happen. The first paint counts twice: when the
+// The moments of one start. The window's own first paint (any of its widgets) is the moment the
+// user first sees it. The tree's first paint with rows counts twice: when the
 // viewport's paint event arrives and once the event loop is back (the paint done and flushed).
-constexpr const char *Moments[] = {"shown", "load", "filled", "paint", "painted"};
+constexpr const char *Moments[] = {"shown", "window_paint", "load", "filled", "paint", "painted"};
 
 // Watches the real window from outside: installed on the application as it is constructed, it
 // finds the main window when it is first shown and follows its tree model and tree viewport.
@@ -64,9 +68,15 @@ protected:
                 Attach(window);
         } else if (FWindow && watched == FWindow && event->type() == AutoLoadEvent) {
             Mark("load");
-        } else if (FWindow && !FPaintSeen && event->type() == QEvent::Paint &&
-                   watched == FWindow->DeviceTreeView->viewport() &&
-                   FWindow->DeviceTreeView->model()->rowCount() > 0) {
+        }
+        if (FWindow && !FWindowPainted && event->type() == QEvent::Paint &&
+            (watched == FWindow || FWindow->isAncestorOf(qobject_cast<QWidget *>(watched)))) {
+            FWindowPainted = true;
+            Mark("window_paint");
+        }
+        if (FWindow && !FPaintSeen && event->type() == QEvent::Paint &&
+            watched == FWindow->DeviceTreeView->viewport() &&
+            FWindow->DeviceTreeView->model()->rowCount() > 0) {
             FPaintSeen = true;
             Mark("paint");
             QMetaObject::invokeMethod(
@@ -112,6 +122,7 @@ private:
     TMainWindow *FWindow = nullptr;
     bool FFilled = false;
     bool FPaintSeen = false;
+    bool FWindowPainted = false;
     std::vector<std::pair<std::string, double>> FMoments;
 };
 
@@ -181,10 +192,12 @@ int RunDriver(const std::string &dir, int repeat)
     fs::remove_all(temp);
 
     const TSpread grep = Spread(grepTimes);
-    std::vector<TSpread> at;
-    for (const auto &times : moments)
-        at.push_back(Spread(times));
     const TSpread peak = Spread(peaks);
+    auto at = [&](std::string_view moment) {
+        const size_t m =
+            size_t(std::find(std::begin(Moments), std::end(Moments), moment) - std::begin(Moments));
+        return Spread(moments.at(m));
+    };
 
     std::printf("\nwindow_bench %s\n", map.c_str());
     std::printf("  %lld bytes, %s tree nodes; %d runs interleaved with grep -c Tag; medians "
@@ -192,12 +205,14 @@ int RunDriver(const std::string &dir, int repeat)
                 mapBytes, nodes.c_str(), repeat);
     std::printf("%-34s %8s %17s %8s %17s %8s\n", "moment", "ours ms", "(min-max)", "grep ms",
                 "(min-max)", "ratio");
-    PrintRow("tree model filled", at[2], grep);
-    PrintRow("tree viewport painted with rows", at[4], grep);
-    std::printf("  on the way (medians): window shown %.1f ms, automatic load starts %.1f ms, "
-                "model filled %.1f ms, paint event %.1f ms, paint done %.1f ms\n",
-                at[0].Median * 1000, at[1].Median * 1000, at[2].Median * 1000, at[3].Median * 1000,
-                at[4].Median * 1000);
+    PrintRow("tree model filled", at("filled"), grep);
+    PrintRow("tree viewport painted with rows", at("painted"), grep);
+    std::printf("  on the way (medians, ms): window shown %.1f, window first painted %.1f, "
+                "automatic load starts %.1f, model filled %.1f, tree paint event %.1f, tree "
+                "paint done %.1f\n",
+                at("shown").Median * 1000, at("window_paint").Median * 1000,
+                at("load").Median * 1000, at("filled").Median * 1000, at("paint").Median * 1000,
+                at("painted").Median * 1000);
     std::printf("  peak memory of the child: %.1f MiB = %.2fx the map file (%.2fx-%.2fx)\n",
                 peak.Median / (1024 * 1024), peak.Median / double(mapBytes),
                 peak.Min / double(mapBytes), peak.Max / double(mapBytes));
