@@ -22,7 +22,6 @@
 #include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QMetaObject>
 #include <QWidget>
 
 #include <algorithm>
@@ -50,8 +49,8 @@ double SteadySeconds()
 }
 
 // The moments of one start. The window's own first paint (any of its widgets) is the moment the
-// user first sees it. The tree's first paint with rows counts twice: when the
-// viewport's paint event arrives and once the event loop is back (the paint done and flushed).
+// user first sees it. The tree's first paint with rows counts twice: when the viewport's paint
+// event arrives and when the view has handled it.
 constexpr const char *Moments[] = {"shown", "window_paint", "load", "filled", "paint", "painted"};
 
 // Watches the real window from outside: installed on the application as it is constructed, it
@@ -79,13 +78,12 @@ protected:
             FWindow->DeviceTreeView->model()->rowCount() > 0) {
             FPaintSeen = true;
             Mark("paint");
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    Mark("painted");
-                    Report();
-                },
-                Qt::QueuedConnection);
+            // The view paints inside this delivery, through the scroll area's filter on its
+            // viewport: deliver the event here, without this filter, to see when it is done.
+            QCoreApplication::instance()->removeEventFilter(this);
+            QCoreApplication::sendEvent(watched, event);
+            Mark("painted");
+            Report();
         }
         return false;
     }
