@@ -22,6 +22,7 @@
 #include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPlainTextEdit>
 #include <QWidget>
 
 #include <algorithm>
@@ -48,10 +49,12 @@ double SteadySeconds()
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-// The moments of one start. The window's own first paint (any of its widgets) is the moment the
-// user first sees it. The tree's first paint with rows counts twice: when the viewport's paint
-// event arrives and when the view has handled it.
-constexpr const char *Moments[] = {"shown", "window_paint", "load", "filled", "paint", "painted"};
+// The moments of one start: the window shown, its automatic load event, its first paint (any of
+// its widgets: the moment the user first sees it), the load's start, the model filled. The tree's
+// first paint with rows counts twice: when the viewport's paint event arrives and when the view has
+// handled it.
+constexpr const char *Moments[] = {"shown",  "auto_load", "window_paint", "load",
+                                   "filled", "paint",     "painted"};
 
 // Watches the real window from outside: installed on the application as it is constructed, it
 // finds the main window when it is first shown and follows its tree model and tree viewport.
@@ -66,7 +69,7 @@ protected:
             if (auto *window = qobject_cast<TMainWindow *>(watched))
                 Attach(window);
         } else if (FWindow && watched == FWindow && event->type() == AutoLoadEvent) {
-            Mark("load");
+            Mark("auto_load");
         }
         if (FWindow && !FWindowPainted && event->type() == QEvent::Paint &&
             (watched == FWindow || FWindow->isAncestorOf(qobject_cast<QWidget *>(watched)))) {
@@ -93,6 +96,13 @@ private:
     {
         FWindow = window;
         Mark("shown");
+        // The load's first step on the window clears the change log.
+        connect(window->ChangeLog, &QPlainTextEdit::textChanged, this, [this] {
+            if (!FLoadSeen) {
+                FLoadSeen = true;
+                Mark("load");
+            }
+        });
         QAbstractItemModel *model = window->TreeModel();
         auto filled = [this, model] {
             if (!FFilled && model->rowCount() > 0) {
@@ -118,6 +128,7 @@ private:
     }
 
     TMainWindow *FWindow = nullptr;
+    bool FLoadSeen = false;
     bool FFilled = false;
     bool FPaintSeen = false;
     bool FWindowPainted = false;
@@ -205,12 +216,12 @@ int RunDriver(const std::string &dir, int repeat)
                 "(min-max)", "ratio");
     PrintRow("tree model filled", at("filled"), grep);
     PrintRow("tree viewport painted with rows", at("painted"), grep);
-    std::printf("  on the way (medians, ms): window shown %.1f, window first painted %.1f, "
-                "automatic load starts %.1f, model filled %.1f, tree paint event %.1f, tree "
-                "paint done %.1f\n",
-                at("shown").Median * 1000, at("window_paint").Median * 1000,
-                at("load").Median * 1000, at("filled").Median * 1000, at("paint").Median * 1000,
-                at("painted").Median * 1000);
+    std::printf("  on the way (medians, ms): window shown %.1f, its load event %.1f, window "
+                "first painted %.1f, load starts (change log cleared) %.1f, model filled %.1f, "
+                "tree paint event %.1f, tree paint done %.1f\n",
+                at("shown").Median * 1000, at("auto_load").Median * 1000,
+                at("window_paint").Median * 1000, at("load").Median * 1000,
+                at("filled").Median * 1000, at("paint").Median * 1000, at("painted").Median * 1000);
     std::printf("  peak memory of the child: %.1f MiB = %.2fx the map file (%.2fx-%.2fx)\n",
                 peak.Median / (1024 * 1024), peak.Median / double(mapBytes),
                 peak.Min / double(mapBytes), peak.Max / double(mapBytes));
