@@ -6,11 +6,11 @@
 // DIR holds map.conf and opcclient.conf as gen_map writes them. Each run starts this program
 // again (--child MAP) under the offscreen platform; the child runs the window program's own start
 // (RunWindowProgram with the map on its command line, as `maptags MAP` does) and watches it from
-// outside, through an application-wide event filter and the tree model's signals. It reports, on
-// the steady clock the parent shares, when the window is shown, when its automatic load starts,
-// when the device tree model has rows and when the tree's viewport has painted them; then it
-// ends without answering the load's question. The parent subtracts the moment it started the
-// child, so every figure counts from the process start (exec, libraries and Qt included), as
+// outside, through an application-wide event filter and the window's signals. It reports, on
+// the steady clock the parent shares, when the window is shown and first painted, when its load
+// starts, when the device tree model has rows and when the tree's viewport has painted them;
+// then it ends without answering the load's question. The parent subtracts the moment it started
+// the child, so every figure counts from the process start (exec, libraries and Qt included), as
 // grep's time does. Runs alternate with `grep -c Tag` (grep, ours, grep, ours...); the figures
 // are medians of N runs (default 5) with their spread.
 
