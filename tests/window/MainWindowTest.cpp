@@ -244,7 +244,7 @@ TEST_F(WindowTest, TheWindowIsPaintedBeforeItsLoadAndTheTreeBeforeTheQuestion)
     TPaintRecorder paints(Form.get());
     int windowPaintsAtLoad = -1;
     // The window's own handler of the button runs on its click, after the press.
-    QObject::connect(Form->LoadButton, &QPushButton::pressed,
+    QObject::connect(Form->LoadButton, &QPushButton::pressed, &paints,
                      [&] { windowPaintsAtLoad = paints.WindowPaints; });
     int treePaintsAtQuestion = -1;
     Dialogs.OnBox = [&] { treePaintsAtQuestion = paints.TreePaintsWithRows; };
