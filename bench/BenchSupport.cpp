@@ -24,9 +24,10 @@ extern char **environ;
 
 namespace bench {
 
-std::optional<TCommandLine> ParseCommandLine(int argc, char **argv)
+std::optional<TCommandLine> ParseCommandLine(int argc, char **argv, int defaultRepeat)
 {
     TCommandLine line;
+    line.Repeat = defaultRepeat;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--repeat" && i + 1 < argc)
@@ -71,6 +72,17 @@ void TBest::Add(TTime t)
 {
     Time.Wall = std::min(Time.Wall, t.Wall);
     Time.Cpu = std::min(Time.Cpu, t.Cpu);
+}
+
+TSpread Spread(std::vector<double> values)
+{
+    if (values.empty())
+        return {};
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    const double median =
+        values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    return {median, values.front(), values.back()};
 }
 
 std::string TimeLines(const std::string &key, TTime t)

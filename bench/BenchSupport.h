@@ -12,12 +12,12 @@
 
 namespace bench {
 
-// "[--repeat N] DIR", the command line both benchmarks take; nothing when it is not usable.
+// "[--repeat N] DIR", the command line the benchmarks take; nothing when it is not usable.
 struct TCommandLine {
     std::string Dir;
     int Repeat = 3;
 };
-std::optional<TCommandLine> ParseCommandLine(int argc, char **argv);
+std::optional<TCommandLine> ParseCommandLine(int argc, char **argv, int defaultRepeat = 3);
 
 // Wall-clock and processor seconds. On a machine shared with other work the processor time
 // stays close to what the operation costs, while the wall-clock time grows with the load.
@@ -41,6 +41,14 @@ struct TBest {
     TTime Time{1e30, 1e30};
     void Add(TTime t);
 };
+
+// The median of several runs with their spread, for figures of interleaved runs.
+struct TSpread {
+    double Median = 0;
+    double Min = 0;
+    double Max = 0;
+};
+TSpread Spread(std::vector<double> values);
 
 // "key=wall" and "key.cpu=cpu" lines, as a child reports a time.
 std::string TimeLines(const std::string &key, TTime t);

@@ -1,8 +1,8 @@
-# Runs the generator and both benchmarks on a small map, so that they keep building and working.
+# Runs the generator and the benchmarks on a small map, so that they keep building and working.
 # The benchmarks check their own results (the rewritten and saved maps against sed's output) and
 # fail on a mismatch; no time or memory figure is judged here.
 #
-#   cmake -DGEN_MAP=... -DMODEL_BENCH=... -DWORKFLOW_BENCH=... -DWORK_DIR=... -P SmokeTest.cmake
+#   cmake -DGEN_MAP=... -DMODEL_BENCH=... -DWORKFLOW_BENCH=... -DWINDOW_BENCH=... -DWORK_DIR=... -P SmokeTest.cmake
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 
@@ -17,5 +17,6 @@ run("${GEN_MAP}" --lines 2000 "${WORK_DIR}")
 foreach(encoding utf8 cp1251)
     run("${MODEL_BENCH}" --repeat 1 "${WORK_DIR}/${encoding}")
     run("${WORKFLOW_BENCH}" --repeat 1 "${WORK_DIR}/${encoding}")
+    run("${WINDOW_BENCH}" --repeat 1 "${WORK_DIR}/${encoding}")
 endforeach()
 file(REMOVE_RECURSE "${WORK_DIR}")

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in Release, generates the 1,000,000-line maps once and runs both
-# benchmarks on them, then the hostile shapes beside the UTF-8 map:
+# Builds the benchmarks in Release, generates the 1,000,000-line maps once and runs the model,
+# workflow and window-start benchmarks on them, then the hostile shapes beside the UTF-8 map:
 # scripts/bench.sh [--lines N] [--repeat N]
 # The maps are kept in build-bench/data; delete that folder to generate them again.
 set -euo pipefail
@@ -19,7 +19,8 @@ done
 "$root/scripts/deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMAPTAGS_BUILD_TESTS=OFF \
     -DMAPTAGS_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target gen_map model_bench workflow_bench shape_bench
+cmake --build "$build" --parallel "$(nproc)" --target gen_map model_bench workflow_bench shape_bench \
+    window_bench
 
 data="$build/data"
 if [ ! -f "$data/utf8/map.conf" ] || [ "$(sed -n 's/^lines=//p' "$data/utf8/names.txt")" != "$lines" ]; then
@@ -34,5 +35,9 @@ for encoding in utf8 cp1251; do
 done
 for encoding in utf8 cp1251; do
     "$build/bench/workflow_bench" --repeat "$repeat" "$data/$encoding"
+done
+# The start of the window takes medians of interleaved runs: at least 5 of them.
+for encoding in utf8 cp1251; do
+    "$build/bench/window_bench" --repeat "$((repeat > 5 ? repeat : 5))" "$data/$encoding"
 done
 "$build/bench/shape_bench" --repeat "$repeat" "$data/utf8"

@@ -231,6 +231,9 @@ void TMainWindow::WarnAndStartLoading()
 bool TMainWindow::event(QEvent *event)
 {
     if (event->type() == AutoLoadEvent) {
+        // The window reaches the screen before the load holds the event loop: its first expose
+        // and paint would otherwise wait until the whole map is read.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         LoadButton->click();
         return true;
     }
@@ -356,4 +359,8 @@ std::shared_ptr<void> TMainWindow::ShowBusyCursor()
 void TMainWindow::ExpandNode(TDeviceNode *node)
 {
     DeviceTreeView->expand(DeviceTreeView->IndexOf(node));
+    // Painted now: a load expands the first node as its last step on the tree, and what follows
+    // (freeing the scan's list, a question whose box is built before its event loop paints)
+    // would otherwise hold back the first sight of the tree.
+    DeviceTreeView->viewport()->repaint();
 }

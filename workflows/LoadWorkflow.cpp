@@ -95,11 +95,9 @@ std::unique_ptr<TEdit> RunLoad(TEditingState &state, IWindowOps &window, TUnsave
     state.LoadedConfigPath = QFileInfo(state.ConfigPath).absoluteFilePath();
 
     // The tree holds each distinct device path once, in the collated order of the scan.
-    {
-        const QStringList devicePaths = CollectDevicePaths(state.Map);
-        if (!devicePaths.isEmpty())
-            BuildDeviceTree(state.Tree, devicePaths);
-    }
+    QStringList devicePaths = CollectDevicePaths(state.Map);
+    if (!devicePaths.isEmpty())
+        BuildDeviceTree(state.Tree, devicePaths);
 
     if (state.Tree.Count() == 0) {
         ShowBox(window, TMsgKind::Application,
@@ -110,6 +108,9 @@ std::unique_ptr<TEdit> RunLoad(TEditingState &state, IWindowOps &window, TUnsave
     // The server nodes become visible.
     TDeviceNode *protocolNode = state.Tree.FirstNode();
     window.ExpandNode(protocolNode);
+    // The list goes once the window has the tree to show: freeing its strings one by one takes
+    // longer than the tree's first paint.
+    devicePaths = QStringList();
 
     // Servers the configuration registers but no tag of the map names under DA; only the
     // servers of DA are registered in opcclient.conf.

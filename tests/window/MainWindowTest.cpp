@@ -205,6 +205,59 @@ TEST_F(WindowTest, TheServerQuestionIsAskedWithTheNewTreeOnScreen)
     EXPECT_TRUE(treeShown);
 }
 
+// Records the paint events of a window's widgets, and those of its tree's viewport while the
+// tree has rows.
+class TPaintRecorder : public QObject {
+public:
+    explicit TPaintRecorder(TMainWindow *form) : FForm(form)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~TPaintRecorder() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    int WindowPaints = 0;
+    int TreePaintsWithRows = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget == FForm || FForm->isAncestorOf(widget))
+            ++WindowPaints;
+        if (widget == FForm->DeviceTreeView->viewport() && FForm->TreeModel()->rowCount() > 0)
+            ++TreePaintsWithRows;
+        return false;
+    }
+
+private:
+    TMainWindow *FForm;
+};
+
+TEST_F(WindowTest, TheWindowIsPaintedBeforeItsLoadAndTheTreeBeforeTheQuestion)
+{
+    WritePlant();
+    WriteBytes(Dir.path() + QStringLiteral("/settings/opcclient.conf"),
+               "<opcclient><opc_da_server_list><server host=\"S1\"/><server host=\"S2\"/>"
+               "<server host=\"Unused\"/></opc_da_server_list></opcclient>");
+    TPaintRecorder paints(Form.get());
+    int windowPaintsAtLoad = -1;
+    // The window's own handler of the button runs on its click, after the press.
+    QObject::connect(Form->LoadButton, &QPushButton::pressed, &paints,
+                     [&] { windowPaintsAtLoad = paints.WindowPaints; });
+    int treePaintsAtQuestion = -1;
+    Dialogs.OnBox = [&] { treePaintsAtQuestion = paints.TreePaintsWithRows; };
+    Dialogs.Answers = {TMsgResult::Cancel};
+
+    Form->show();
+    QCoreApplication::sendPostedEvents(Form.get(), AutoLoadEvent);
+    ASSERT_EQ(Dialogs.Boxes.size(), 1u);
+    EXPECT_TRUE(Dialogs.Boxes[0].Text.contains(QStringLiteral("Unused")));
+    EXPECT_GT(windowPaintsAtLoad, 0);
+    EXPECT_GT(treePaintsAtQuestion, 0);
+}
+
 TEST_F(WindowTest, AFailingHandlerShowsTheGeneralErrorBoxAndTheWindowGoesOn)
 {
     // A map path that is a folder cannot be read as a file.
