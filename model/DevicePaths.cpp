@@ -245,6 +245,7 @@ QStringList CollectDevicePaths(const TMapDocument &map, const QCollator &collato
         parallel);
     for (qsizetype i = 0; i < secondHalf.Count(); ++i)
         distinctBytes.Add(secondHalf.At(i));
+    secondHalf = {};
 
     // Each distinct path is decoded and collated once, again in two halves side by side.
     const bool decoded = !map.Codec().KeepsAscii(); // the paths are UTF-16 text already
@@ -267,6 +268,8 @@ QStringList CollectDevicePaths(const TMapDocument &map, const QCollator &collato
     RunSideBySide([&] { decodeAndCollate(CopyOf(collator), half, count, secondKeys); },
                   [&] { decodeAndCollate(collator, 0, half, keys); }, parallel);
     std::move(secondKeys.begin(), secondKeys.end(), std::back_inserter(keys));
+    secondKeys = {};
+    distinctBytes = {}; // the bytes are text now: free them before the sort adds its own
 
     // A stable sort keeps equal keys in the order met, so the first of a run of paths equal
     // under the collator is the one that stays.
