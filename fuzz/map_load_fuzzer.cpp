@@ -1,14 +1,21 @@
 // The map loader on bytes in each encoding, then the tag scan and the tree build: lines never
-// hold a line break, every scanned path is found in the tree, the tree's counts and rows agree,
-// and a map read in a Unicode encoding saves and reads back to the same lines.
+// hold a line break and are those of the whole file decoded at once, the scan of the bytes finds
+// the paths a scan of those decoded lines finds, every scanned path is found in the tree, the
+// tree's counts and rows agree, and a map read in a Unicode encoding saves and reads back to the
+// same lines.
 
 #include "FuzzSupport.h"
+#include "model/CodePageCodec.h"
 #include "model/DevicePaths.h"
 #include "model/DeviceTree.h"
 #include "model/Errors.h"
 #include "model/MapDocument.h"
+#include "model/OPCTagHelper.h"
 
 #include <QCollator>
+#include <QSet>
+#include <QStringDecoder>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -19,6 +26,54 @@ QStringList Lines(const TMapDocument &map)
     for (int i = 0; i < map.Count(); ++i)
         lines.append(map.Line(i));
     return lines;
+}
+
+// The lines of the whole content decoded at once, split at CR LF, CR and LF.
+QStringList DecodedLines(QByteArrayView content, TMapEncoding encoding)
+{
+    QString text;
+    if (encoding == TMapEncoding::Ansi) {
+        TCodePageDecoder decoder("windows-1251");
+        text.resize(decoder.RequiredSpace(content.size()));
+        text.resize(decoder.Finish(decoder.Decode(content, text.data())) - text.constData());
+    } else {
+        QStringDecoder decoder(encoding == TMapEncoding::Utf8      ? QStringDecoder::Utf8
+                               : encoding == TMapEncoding::Utf16LE ? QStringDecoder::Utf16LE
+                                                                   : QStringDecoder::Utf16BE,
+                               QStringConverter::Flag::ConvertInitialBom);
+        text = decoder.decode(content);
+    }
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    return content.isEmpty() ? QStringList() : text.split(u'\n');
+}
+
+// The scan done on decoded lines: distinct paths in the order met, collated, equal ones dropped.
+QStringList PathsOfLines(const QStringList &lines, const QCollator &collator)
+{
+    QStringList paths;
+    QSet<QString> seen;
+    QString path, scratch;
+    for (const QString &line : lines) {
+        const QStringView tag = TagOfLine(line);
+        if (tag.isEmpty())
+            continue;
+        DevicePathOf(tag, path, scratch);
+        if (!path.isEmpty() && !seen.contains(path)) {
+            seen.insert(path);
+            paths.append(path);
+        }
+    }
+    std::stable_sort(paths.begin(), paths.end(), [&](const QString &a, const QString &b) {
+        return collator.compare(a, b) < 0;
+    });
+    paths.erase(std::unique(paths.begin(), paths.end(),
+                            [&](const QString &a, const QString &b) {
+                                return collator.compare(a, b) == 0;
+                            }),
+                paths.end());
+    return paths;
 }
 
 // Nodes counted by an explicit walk, each child's row checked against its position.
@@ -65,9 +120,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     for (int i = 0; i < map.Count(); ++i)
         FUZZ_CHECK(!map.Line(i).contains(u'\r') && !map.Line(i).contains(u'\n'));
+    const QByteArray file = marks[form] + Bytes(data + 1, size - 1);
+    const qsizetype markSize = map.Encoding() == TMapEncoding::Ansi   ? 0
+                               : map.Encoding() == TMapEncoding::Utf8 ? 3
+                                                                      : 2;
+    FUZZ_CHECK(Lines(map) == DecodedLines(QByteArrayView(file).sliced(markSize), map.Encoding()));
 
     static const QCollator collator = DevicePathCollator();
     const QStringList paths = CollectDevicePaths(map, collator);
+    FUZZ_CHECK(paths == PathsOfLines(Lines(map), collator));
     TDeviceTree tree;
     BuildDeviceTree(tree, paths);
     for (const QString &devicePath : paths) {

@@ -247,46 +247,48 @@ QStringList CollectDevicePaths(const TMapDocument &map, const QCollator &collato
         distinctBytes.Add(secondHalf.At(i));
     secondHalf = {};
 
-    // Each distinct path is decoded and collated once, again in two halves side by side.
+    // Each distinct path is decoded and collated once, again in two halves side by side. The
+    // texts are not kept meanwhile: the bytes take less room, and are decoded again for the
+    // result once the keys are gone.
     const bool decoded = !map.Codec().KeepsAscii(); // the paths are UTF-16 text already
+    const auto textOf = [&](qsizetype index) {
+        const QByteArrayView bytes = distinctBytes.At(index);
+        return decoded ? QString(reinterpret_cast<const QChar *>(bytes.data()),
+                                 bytes.size() / qsizetype(sizeof(QChar)))
+                       : map.Codec().Decode(bytes);
+    };
     const qsizetype count = distinctBytes.Count();
     const qsizetype half = parallel ? count / 2 : count;
-    QStringList distinct(count);
-    QString *const texts = distinct.data(); // each thread writes its own part
     std::vector<QCollatorSortKey> keys, secondKeys;
-    const auto decodeAndCollate = [&](const QCollator &rules, qsizetype from, qsizetype to,
-                                      std::vector<QCollatorSortKey> &out) {
+    const auto collate = [&](const QCollator &rules, qsizetype from, qsizetype to,
+                             std::vector<QCollatorSortKey> &out) {
         out.reserve(size_t(to - from));
-        for (qsizetype i = from; i < to; ++i) {
-            const QByteArrayView bytes = distinctBytes.At(i);
-            texts[i] = decoded ? QString(reinterpret_cast<const QChar *>(bytes.data()),
-                                         bytes.size() / qsizetype(sizeof(QChar)))
-                               : map.Codec().Decode(bytes);
-            out.push_back(rules.sortKey(texts[i]));
-        }
+        for (qsizetype i = from; i < to; ++i)
+            out.push_back(rules.sortKey(textOf(i)));
     };
-    RunSideBySide([&] { decodeAndCollate(CopyOf(collator), half, count, secondKeys); },
-                  [&] { decodeAndCollate(collator, 0, half, keys); }, parallel);
+    RunSideBySide([&] { collate(CopyOf(collator), half, count, secondKeys); },
+                  [&] { collate(collator, 0, half, keys); }, parallel);
     std::move(secondKeys.begin(), secondKeys.end(), std::back_inserter(keys));
     secondKeys = {};
-    distinctBytes = {}; // the bytes are text now: free them before the sort adds its own
 
     // A stable sort keeps equal keys in the order met, so the first of a run of paths equal
     // under the collator is the one that stays.
     std::vector<qsizetype> order(keys.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&keys](qsizetype a, qsizetype b) { return keys[a].compare(keys[b]) < 0; });
+    std::stable_sort(order.begin(), order.end(), [&keys](qsizetype a, qsizetype b) {
+        return keys[size_t(a)].compare(keys[size_t(b)]) < 0;
+    });
+    order.erase(std::unique(order.begin(), order.end(),
+                            [&keys](qsizetype kept, qsizetype next) {
+                                return keys[size_t(kept)].compare(keys[size_t(next)]) == 0;
+                            }),
+                order.end());
+    keys = {};
 
     QStringList paths;
-    paths.reserve(distinct.size());
-    qsizetype kept = -1;
-    for (const qsizetype at : order) {
-        if (kept >= 0 && keys[size_t(kept)].compare(keys[size_t(at)]) == 0)
-            continue;
-        paths.append(std::move(distinct[at]));
-        kept = at;
-    }
+    paths.reserve(qsizetype(order.size()));
+    for (const qsizetype at : order)
+        paths.append(textOf(at));
     return paths;
 }
 
