@@ -6,13 +6,11 @@
 
 #include <cstdint>
 
-namespace {
-
 void AdviseHugePages([[maybe_unused]] void *data, [[maybe_unused]] qsizetype bytes)
 {
 #ifdef __linux__
     constexpr std::uintptr_t hugePage = std::uintptr_t(2) << 20;
-    if (bytes < qsizetype(8 * hugePage))
+    if (bytes < qsizetype(2 * hugePage))
         return;
     const auto begin = reinterpret_cast<std::uintptr_t>(data);
     const std::uintptr_t first = (begin + hugePage - 1) & ~(hugePage - 1);
@@ -21,8 +19,6 @@ void AdviseHugePages([[maybe_unused]] void *data, [[maybe_unused]] qsizetype byt
         madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE); // only advice
 #endif
 }
-
-} // namespace
 
 void ReserveLargeText(QString &text, qsizetype chars)
 {

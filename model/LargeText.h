@@ -10,3 +10,6 @@
 void ReserveLargeText(QString &text, qsizetype chars);
 // The same for bytes.
 void ReserveLargeBytes(QByteArray &bytes, qsizetype count);
+// Asks for huge pages behind a large allocation that is about to be filled (only advice; small
+// ones are left alone).
+void AdviseHugePages(void *data, qsizetype bytes);

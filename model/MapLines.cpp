@@ -18,6 +18,7 @@ bool FindCrLfLines(QByteArrayView bytes, std::vector<qsizetype> &starts)
     const char *const data = bytes.data();
     const qsizetype size = bytes.size();
     starts.reserve(size_t(size / 64 + 1));
+    AdviseHugePages(starts.data(), qsizetype(starts.capacity() * sizeof(qsizetype)));
     qsizetype lineStart = 0;
     // Called for every CR and LF in order; false when the break is not CR LF.
     const auto atBreak = [&](qsizetype at) {
@@ -81,6 +82,7 @@ void SplitAnyLines(QByteArray &bytes, const TMapCodec &codec, std::vector<qsizet
 
     starts.clear();
     starts.reserve(breaks.size() + 1);
+    AdviseHugePages(starts.data(), qsizetype(starts.capacity() * sizeof(qsizetype)));
     if (grown == 0) {
         qsizetype lineStart = 0;
         for (const TBreak &lineBreak : breaks) {
