@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release, generates the 1,000,000-line maps once and runs both
 # benchmarks on them, then the hostile shapes beside the UTF-8 map:
-# scripts/bench.sh [--lines N] [--repeat N]
-# The maps are kept in build-bench/data; delete that folder to generate them again.
+# scripts/bench.sh [--lines N] [--runs N] [--results FILE]
+# Each figure is the median of N runs (default 5), each beside a run of its peer; --results
+# appends the rows, tab-separated, to FILE. The maps are kept in build-bench/data; delete that
+# folder to generate them again. scripts/bench.sh --linearity measures how the times grow with
+# the map's size (see scripts/linearity.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-bench"
 lines=1000000
-repeat=3
+runs=5
+results=()
 while [ $# -gt 0 ]; do
     case "$1" in
     --lines) lines="$2"; shift 2 ;;
-    --repeat) repeat="$2"; shift 2 ;;
-    *) echo "usage: $0 [--lines N] [--repeat N]" >&2; exit 2 ;;
+    --runs | --repeat) runs="$2"; shift 2 ;;
+    --results) results=(--results "$(realpath -m "$2")"); shift 2 ;;
+    --linearity) shift; exec "$root/scripts/linearity.sh" "$@" ;;
+    *) echo "usage: $0 [--lines N] [--runs N] [--results FILE] | --linearity [--runs N]" >&2; exit 2 ;;
     esac
 done
 
@@ -30,9 +36,10 @@ fi
 
 echo "== Machine: $(nproc) cores, $(uname -sr), load average $(cut -d' ' -f1-3 /proc/loadavg)"
 for encoding in utf8 cp1251; do
-    "$build/bench/model_bench" --repeat "$repeat" "$data/$encoding"
+    "$build/bench/model_bench" --runs "$runs" "${results[@]}" "$data/$encoding"
 done
 for encoding in utf8 cp1251; do
-    "$build/bench/workflow_bench" --repeat "$repeat" "$data/$encoding"
+    "$build/bench/workflow_bench" --runs "$runs" "${results[@]}" "$data/$encoding"
 done
-"$build/bench/shape_bench" --repeat "$repeat" "$data/utf8"
+# The shapes stay a best of at most 3: some take seconds a run.
+"$build/bench/shape_bench" --repeat "$((runs < 3 ? runs : 3))" "$data/utf8"
