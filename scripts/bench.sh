@@ -4,21 +4,22 @@
 # scripts/bench.sh [--lines N] [--runs N] [--results FILE]
 # Each figure is the median of N runs (default 5), each beside a run of its peer; --results
 # appends the rows, tab-separated, to FILE. The maps are kept in build-bench/data; delete that
-# folder to generate them again. scripts/bench.sh --linearity measures how the times grow with
-# the map's size (see scripts/linearity.sh).
+# folder to generate them again. With --linearity it builds and then runs scripts/linearity.sh
+# instead: how the times grow with the map's size.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-bench"
 lines=1000000
 runs=5
 results=()
+linearity=0
 while [ $# -gt 0 ]; do
     case "$1" in
     --lines) lines="$2"; shift 2 ;;
     --runs | --repeat) runs="$2"; shift 2 ;;
     --results) results=(--results "$(realpath -m "$2")"); shift 2 ;;
-    --linearity) shift; exec "$root/scripts/linearity.sh" "$@" ;;
-    *) echo "usage: $0 [--lines N] [--runs N] [--results FILE] | --linearity [--runs N]" >&2; exit 2 ;;
+    --linearity) linearity=1; shift ;;
+    *) echo "usage: $0 [--lines N] [--runs N] [--results FILE] [--linearity]" >&2; exit 2 ;;
     esac
 done
 
@@ -26,6 +27,10 @@ done
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMAPTAGS_BUILD_TESTS=OFF \
     -DMAPTAGS_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target gen_map model_bench workflow_bench shape_bench
+
+if [ "$linearity" = 1 ]; then
+    exec "$root/scripts/linearity.sh" --runs "$runs"
+fi
 
 data="$build/data"
 if [ ! -f "$data/utf8/map.conf" ] || [ "$(sed -n 's/^lines=//p' "$data/utf8/names.txt")" != "$lines" ]; then
