@@ -199,11 +199,13 @@ struct TDriver {
                    ShellQuote(SedSubstitute(MapBytes(Map, from), MapBytes(Map, to))) + " " + qMap;
         };
         const std::string copy = ShellQuote((temp / "copy.conf").string());
+        // Each copy is a new file, as a save writes one: cp over the last copy would truncate it,
+        // and the file system then flushes the rewritten file on its own (ext4 does).
+        const std::string cp = "rm -f " + copy + " && cp " + qMap + " " + copy;
         // SaveToFile also flushes the file to the disk (fdatasync) before it replaces the old
         // one; cp leaves its copy in the page cache. The second peer does both.
-        const std::vector<TPeer> savePeers = {
-            {"cp", "cp " + qMap + " " + copy},
-            {"cp + sync -d", "cp " + qMap + " " + copy + " && sync -d " + copy, 2}};
+        const std::vector<TPeer> savePeers = {{"cp", cp},
+                                              {"cp + sync -d", cp + " && sync -d " + copy, 2}};
 
         const long baselineKb = std::stol(Child({"idle", Map})["peak"]);
 

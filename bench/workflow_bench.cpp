@@ -272,7 +272,9 @@ struct TDriver {
         const std::string sedDevice = sed({{p.DeviceOld, p.DeviceNew}}) + " > /dev/null";
         const std::string sedMove = sed({{p.MoveOld, p.MoveNew}}) + " > /dev/null";
         const std::string copy = ShellQuote((temp / "copy.conf").string());
-        const std::string cp = "cp " + qMap + " " + copy;
+        // Each copy is a new file, as a save writes one: cp over the last copy would truncate it,
+        // and the file system then flushes the rewritten file on its own (ext4 does).
+        const std::string cp = "rm -f " + copy + " && cp " + qMap + " " + copy;
         // Saving flushes each file to the disk before it replaces the old one; so does this peer.
         const std::string cpSync = cp + " && sync -d " + copy;
 
@@ -301,6 +303,9 @@ struct TDriver {
             fs::create_directories(runDir);
             fs::copy_file(map, runDir / "map.conf");
             fs::copy_file(Dir / "opcclient.conf", runDir / "opcclient.conf");
+            // On the disk before the session starts, so that their write-back falls into no step.
+            Shell("sync " + ShellQuote((runDir / "map.conf").string()) + " " +
+                  ShellQuote((runDir / "opcclient.conf").string()));
             TChildProcess child({SelfPath(), "--session", runDir.string(), namesFile.string()});
             TTime total{};
             for (const TStep &s : steps) {
