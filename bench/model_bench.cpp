@@ -199,8 +199,8 @@ struct TDriver {
                    ShellQuote(SedSubstitute(MapBytes(Map, from), MapBytes(Map, to))) + " " + qMap;
         };
         const std::string copy = ShellQuote((temp / "copy.conf").string());
-        // Each copy is a new file, as a save writes one: cp over the last copy would truncate it,
-        // and the file system then flushes the rewritten file on its own (ext4 does).
+        // Each copy is a new file that replaces the last one, as a save writes one (over an
+        // existing file, ext4 would also start writing a truncated and rewritten file back).
         const std::string cp = "rm -f " + copy + " && cp " + qMap + " " + copy;
         // SaveToFile also flushes the file to the disk (fdatasync) before it replaces the old
         // one; cp leaves its copy in the page cache. The second peer does both.

@@ -272,8 +272,8 @@ struct TDriver {
         const std::string sedDevice = sed({{p.DeviceOld, p.DeviceNew}}) + " > /dev/null";
         const std::string sedMove = sed({{p.MoveOld, p.MoveNew}}) + " > /dev/null";
         const std::string copy = ShellQuote((temp / "copy.conf").string());
-        // Each copy is a new file, as a save writes one: cp over the last copy would truncate it,
-        // and the file system then flushes the rewritten file on its own (ext4 does).
+        // Each copy is a new file that replaces the last one, as a save writes one (over an
+        // existing file, ext4 would also start writing a truncated and rewritten file back).
         const std::string cp = "rm -f " + copy + " && cp " + qMap + " " + copy;
         // Saving flushes each file to the disk before it replaces the old one; so does this peer.
         const std::string cpSync = cp + " && sync -d " + copy;
