@@ -87,13 +87,14 @@ TDeviceNode *Child(TDeviceNode *parent, const QString &text)
 }
 
 // The child side: the whole session on the map in runDir, one step a command (the step's name);
-// each answer holds the step's time.
+// each answer holds the step's time. An empty answer first says that the child has started.
 int RunSession(const fs::path &runDir, const fs::path &namesFile)
 {
     const auto names = ReadKeyValues(ReadFile(namesFile.string()));
     TEditingState state;
     TScriptedWindow window(Q((runDir / "map.conf").string()));
     std::string extra; // further lines of the next answer
+    Answer("");        // started: the first peer runs after this, not beside the start-up
     auto step = [&extra](const std::string &name, auto &&action) {
         const auto command = ReadCommand();
         if (!command || command->front() != name)
@@ -307,6 +308,7 @@ struct TDriver {
             Shell("sync " + ShellQuote((runDir / "map.conf").string()) + " " +
                   ShellQuote((runDir / "opcclient.conf").string()));
             TChildProcess child({SelfPath(), "--session", runDir.string(), namesFile.string()});
+            child.Read();
             TTime total{};
             for (const TStep &s : steps) {
                 peers[s.Name].resize(s.Peers.size());
