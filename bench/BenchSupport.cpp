@@ -63,6 +63,15 @@ double Seconds(const timeval &t)
     return double(t.tv_sec) + double(t.tv_usec) * 1e-6;
 }
 
+// The peak a child reported with ReportPeak, else its ru_maxrss.
+long ChildPeakKb(const std::string &output, long maxRssKb)
+{
+    const size_t at = output.rfind("peak_kb=");
+    if (at != std::string::npos && (at == 0 || output[at - 1] == '\n'))
+        return std::atol(output.c_str() + at + 8);
+    return maxRssKb;
+}
+
 } // namespace
 
 TStopwatch::TStopwatch() : FStart(Now()) {}
@@ -156,7 +165,7 @@ TChildRun RunChild(const std::vector<std::string> &argv)
     while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
     run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.PeakKb = usage.ru_maxrss;
+    run.PeakKb = ChildPeakKb(run.Output, usage.ru_maxrss);
     run.Time = {watch.Elapsed().Wall, Seconds(usage.ru_utime) + Seconds(usage.ru_stime)};
     return run;
 }
@@ -265,7 +274,7 @@ TChildRun TChildProcess::Finish()
     }
     FPid = -1;
     run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.PeakKb = usage.ru_maxrss;
+    run.PeakKb = ChildPeakKb(run.Output, usage.ru_maxrss);
     run.Time = {Now().Wall - FStart, Seconds(usage.ru_utime) + Seconds(usage.ru_stime)};
     return run;
 }
@@ -362,9 +371,20 @@ std::string SelfPath()
 
 long SelfPeakKb()
 {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atol(line.c_str() + 6);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+}
+
+void ReportPeak()
+{
+    std::printf("peak_kb=%ld\n", SelfPeakKb());
+    std::fflush(stdout);
 }
 
 std::map<std::string, std::string> ReadKeyValues(const std::string &text)

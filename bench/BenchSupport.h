@@ -65,7 +65,7 @@ std::string TimeLines(const std::string &key, TTime t);
 struct TChildRun {
     int ExitCode = -1;  // -1 when the child died of a signal
     std::string Output; // its standard output
-    long PeakKb = 0;    // the child's own ru_maxrss
+    long PeakKb = 0;    // the child's own peak memory (see ReportPeak)
     TTime Time;         // wall-clock, and the processor time of the child and its children
 };
 
@@ -120,8 +120,14 @@ bool SameFiles(const std::string &a, const std::string &b);
 long long FileSize(const std::string &path);
 // This program's own executable, for running itself as a child.
 std::string SelfPath();
-// Peak resident memory of this process so far, in KiB.
+// Peak resident memory of this process so far, in KiB: the high-water mark of its own memory
+// (VmHWM). Its ru_maxrss would not do: a child started with posix_spawn or fork starts out with
+// its parent's figure, the parent's resident memory at that moment.
 long SelfPeakKb();
+// The child side: prints "peak_kb=" with SelfPeakKb(), last thing before it exits. RunChild and
+// TChildProcess::Finish take that as the child's peak; a child that prints none is judged by
+// its ru_maxrss from wait4(), which includes its parent's resident memory at its start.
+void ReportPeak();
 
 // key=value lines (UTF-8), such as the generator's names.txt.
 std::map<std::string, std::string> ReadKeyValues(const std::string &text);

@@ -279,8 +279,11 @@ struct TDriver {
 int main(int argc, char **argv)
 {
     try {
-        if (argc >= 3 && std::string(argv[1]) == "--child")
-            return RunChildMode(argc - 2, argv + 2);
+        if (argc >= 3 && std::string(argv[1]) == "--child") {
+            const int code = RunChildMode(argc - 2, argv + 2);
+            ReportPeak();
+            return code;
+        }
         // The code page of maps without a byte-order mark follows the locale: fix it (the C
         // locale reads them as windows-1251) so that every machine measures the same work.
         setenv("LC_ALL", "C.UTF-8", 1);

@@ -201,8 +201,11 @@ TMeasure Measure(const std::string &mode, const std::string &path, int repeat)
 
 int main(int argc, char **argv)
 {
-    if (argc >= 4 && std::string(argv[1]) == "--child")
-        return RunChildMode(argv[2], argv[3]);
+    if (argc >= 4 && std::string(argv[1]) == "--child") {
+        const int code = RunChildMode(argv[2], argv[3]);
+        ReportPeak();
+        return code;
+    }
     const auto commandLine = ParseCommandLine(argc, argv, 3);
     if (!commandLine) {
         std::fprintf(stderr, "usage: shape_bench [--repeat N] DIR\n");

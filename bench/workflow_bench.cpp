@@ -11,7 +11,7 @@
 // each step the parent runs that step's peer (grep before the load, sed with the step's pattern
 // before an edit, cp and cp + sync -d before the close), so that both see the same load of the
 // machine. Every figure is the median of N runs (default 5) with its spread; the session's peak
-// memory is the child's own ru_maxrss right after the close (the filter's view is not part of
+// memory is the child's own high-water mark right after the close (the filter's view is not part of
 // it), the largest of the N runs. The first run's saved files are checked: the map against
 // sed's output of the same three replacements, the backup against the original, the
 // configuration for the renamed and the deleted servers.
@@ -338,7 +338,8 @@ struct TDriver {
             childPeakKb = std::max(childPeakKb, run.PeakKb);
             if (i == 0) {
                 std::printf("\nworkflow_bench %s\n", map.c_str());
-                std::printf("%s", run.Output.c_str());
+                const std::string output = run.Output.substr(0, run.Output.rfind("peak_kb="));
+                std::printf("%s", output.c_str());
                 ok = Check(runDir, map,
                            sed({{p.ServerOld, p.ServerNew},
                                 {p.DeviceOld, p.DeviceNew},
@@ -388,8 +389,11 @@ int main(int argc, char **argv)
         // locale reads them as windows-1251) so that every machine measures the same work.
         setenv("LC_ALL", "C.UTF-8", 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 0); // the filter's view needs no display
-        if (argc == 4 && std::string(argv[1]) == "--session")
-            return RunSession(argv[2], argv[3]);
+        if (argc == 4 && std::string(argv[1]) == "--session") {
+            const int code = RunSession(argv[2], argv[3]);
+            ReportPeak();
+            return code;
+        }
         const auto commandLine = bench::ParseCommandLine(argc, argv);
         if (!commandLine) {
             std::fprintf(stderr, "usage: workflow_bench [--runs N] [--results FILE] DIR (map.conf, "
