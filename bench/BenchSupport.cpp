@@ -314,14 +314,6 @@ TTime ShellTime(const std::string &command)
     return run.Time;
 }
 
-TTime BestShellTime(const std::string &command, int repeat)
-{
-    TBest best;
-    for (int i = 0; i < repeat; ++i)
-        best.Add(ShellTime(command));
-    return best.Time;
-}
-
 std::string ShellQuote(const std::string &text)
 {
     std::string quoted = "'";

@@ -105,9 +105,6 @@ void Answer(const std::string &lines);
 
 // Runs a /bin/sh command line once and returns its times. Throws when the command fails.
 TTime ShellTime(const std::string &command);
-// Runs a /bin/sh command line `repeat` times and returns its best times. Throws when the
-// command fails.
-TTime BestShellTime(const std::string &command, int repeat);
 // Runs a /bin/sh command line once; throws when it fails.
 void Shell(const std::string &command);
 
