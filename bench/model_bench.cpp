@@ -188,7 +188,9 @@ struct TDriver {
         fs::path temp = fs::temp_directory_path() / ("model_bench." + std::to_string(getpid()));
         fs::create_directories(temp);
         const std::string qMap = ShellQuote(Map);
-        Shell("cat " + qMap + " > /dev/null"); // every measurement starts from a warm cache
+        // Every measurement starts from a warm cache, and with the write-back of earlier work
+        // (such as the last benchmark's saved files) done.
+        Shell("cat " + qMap + " > /dev/null && sync");
 
         // Peers, in the C locale (their fastest).
         // grep stops at the first match when its output is /dev/null, so it writes to a file.

@@ -257,7 +257,9 @@ struct TDriver {
         fs::path temp = fs::temp_directory_path() / ("workflow_bench." + std::to_string(getpid()));
         fs::create_directories(temp);
         const std::string qMap = ShellQuote(map);
-        Shell("cat " + qMap + " > /dev/null");
+        // Every measurement starts from a warm cache, and with the write-back of earlier work
+        // (such as the last benchmark's saved files) done.
+        Shell("cat " + qMap + " > /dev/null && sync");
 
         auto sed = [&](std::initializer_list<std::pair<QString, QString>> pairs) {
             std::string command = "LC_ALL=C sed";
