@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
@@ -24,14 +27,16 @@ extern char **environ;
 
 namespace bench {
 
-std::optional<TCommandLine> ParseCommandLine(int argc, char **argv, int defaultRepeat)
+std::optional<TCommandLine> ParseCommandLine(int argc, char **argv, int defaultRuns)
 {
     TCommandLine line;
-    line.Repeat = defaultRepeat;
+    line.Runs = defaultRuns;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--repeat" && i + 1 < argc)
-            line.Repeat = std::max(1, std::atoi(argv[++i]));
+        if ((arg == "--runs" || arg == "--repeat") && i + 1 < argc)
+            line.Runs = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--results" && i + 1 < argc)
+            line.Results = argv[++i];
         else if (!arg.empty() && arg[0] != '-')
             line.Dir = arg;
         else
@@ -58,6 +63,15 @@ double Seconds(const timeval &t)
     return double(t.tv_sec) + double(t.tv_usec) * 1e-6;
 }
 
+// The peak a child reported with ReportPeak, else its ru_maxrss.
+long ChildPeakKb(const std::string &output, long maxRssKb)
+{
+    const size_t at = output.rfind("peak_kb=");
+    if (at != std::string::npos && (at == 0 || output[at - 1] == '\n'))
+        return std::atol(output.c_str() + at + 8);
+    return maxRssKb;
+}
+
 } // namespace
 
 TStopwatch::TStopwatch() : FStart(Now()) {}
@@ -66,6 +80,37 @@ TTime TStopwatch::Elapsed() const
 {
     TTime now = Now();
     return {now.Wall - FStart.Wall, now.Cpu - FStart.Cpu};
+}
+
+TTime TSamples::Median() const
+{
+    auto median = [this](double TTime::*field) {
+        std::vector<double> values;
+        for (const TTime &t : Runs)
+            values.push_back(t.*field);
+        if (values.empty())
+            return 0.0;
+        std::sort(values.begin(), values.end());
+        const size_t middle = values.size() / 2;
+        return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    };
+    return {median(&TTime::Wall), median(&TTime::Cpu)};
+}
+
+double TSamples::MinWall() const
+{
+    double least = Runs.empty() ? 0 : Runs.front().Wall;
+    for (const TTime &t : Runs)
+        least = std::min(least, t.Wall);
+    return least;
+}
+
+double TSamples::MaxWall() const
+{
+    double most = 0;
+    for (const TTime &t : Runs)
+        most = std::max(most, t.Wall);
+    return most;
 }
 
 void TBest::Add(TTime t)
@@ -131,9 +176,138 @@ TChildRun RunChild(const std::vector<std::string> &argv)
     while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
     run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.PeakKb = usage.ru_maxrss;
+    run.PeakKb = ChildPeakKb(run.Output, usage.ru_maxrss);
     run.Time = {watch.Elapsed().Wall, Seconds(usage.ru_utime) + Seconds(usage.ru_stime)};
     return run;
+}
+
+TChildProcess::TChildProcess(const std::vector<std::string> &argv)
+{
+    // Close-on-exec, so that peers started while this child runs do not hold its pipes open.
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        close(in[0]);
+        close(in[1]);
+        throw std::runtime_error("pipe failed");
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    // A child that died makes the next command fail with EPIPE here instead of killing this
+    // process; the child itself keeps the default.
+    std::signal(SIGPIPE, SIG_IGN);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &pipeSignal);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    std::vector<char *> args;
+    for (const std::string &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    FStart = Now().Wall;
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    close(in[0]);
+    close(out[1]);
+    if (rc != 0) {
+        close(in[1]);
+        close(out[0]);
+        throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
+    }
+    FPid = pid;
+    FIn = fdopen(in[1], "w");
+    FOut = fdopen(out[0], "r");
+}
+
+TChildProcess::~TChildProcess()
+{
+    if (FPid > 0) {
+        try {
+            Finish();
+        } catch (...) {
+        }
+    }
+}
+
+std::map<std::string, std::string> TChildProcess::Read()
+{
+    std::string text;
+    char *line = nullptr;
+    size_t capacity = 0;
+    ssize_t n = 0;
+    bool ended = false;
+    while ((n = getline(&line, &capacity, FOut)) > 0) {
+        if (std::string(line, size_t(n)) == "end\n") {
+            ended = true;
+            break;
+        }
+        text.append(line, size_t(n));
+    }
+    std::free(line);
+    if (!ended)
+        throw std::runtime_error("the child process ended before its answer");
+    return ReadKeyValues(text);
+}
+
+std::map<std::string, std::string> TChildProcess::Ask(const std::vector<std::string> &fields)
+{
+    std::string command;
+    for (const std::string &field : fields)
+        command += (command.empty() ? "" : "\t") + field;
+    command += '\n';
+    if (std::fputs(command.c_str(), FIn) < 0 || std::fflush(FIn) != 0)
+        throw std::runtime_error("the child process does not take commands");
+    return Read();
+}
+
+TChildRun TChildProcess::Finish()
+{
+    TChildRun run;
+    std::fclose(FIn);
+    FIn = nullptr;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, FOut)) > 0)
+        run.Output.append(buffer, n);
+    std::fclose(FOut);
+    FOut = nullptr;
+    int status = 0;
+    rusage usage{};
+    while (wait4(FPid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    FPid = -1;
+    run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.PeakKb = ChildPeakKb(run.Output, usage.ru_maxrss);
+    run.Time = {Now().Wall - FStart, Seconds(usage.ru_utime) + Seconds(usage.ru_stime)};
+    return run;
+}
+
+std::optional<std::vector<std::string>> ReadCommand()
+{
+    std::string line;
+    if (!std::getline(std::cin, line))
+        return std::nullopt;
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+        fields.push_back(line.substr(start, tab - start));
+    fields.push_back(line.substr(start));
+    return fields;
+}
+
+void Answer(const std::string &lines)
+{
+    std::fputs(lines.c_str(), stdout);
+    std::fputs("end\n", stdout);
+    std::fflush(stdout);
 }
 
 void Shell(const std::string &command)
@@ -143,16 +317,12 @@ void Shell(const std::string &command)
         throw std::runtime_error("command failed: " + command);
 }
 
-TTime BestShellTime(const std::string &command, int repeat)
+TTime ShellTime(const std::string &command)
 {
-    TBest best;
-    for (int i = 0; i < repeat; ++i) {
-        TChildRun run = RunChild({"/bin/sh", "-c", command});
-        if (run.ExitCode != 0)
-            throw std::runtime_error("command failed: " + command);
-        best.Add(run.Time);
-    }
-    return best.Time;
+    TChildRun run = RunChild({"/bin/sh", "-c", command});
+    if (run.ExitCode != 0)
+        throw std::runtime_error("command failed: " + command);
+    return run.Time;
 }
 
 std::string ShellQuote(const std::string &text)
@@ -204,9 +374,20 @@ std::string SelfPath()
 
 long SelfPeakKb()
 {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atol(line.c_str() + 6);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+}
+
+void ReportPeak()
+{
+    std::printf("peak_kb=%ld\n", SelfPeakKb());
+    std::fflush(stdout);
 }
 
 std::map<std::string, std::string> ReadKeyValues(const std::string &text)
@@ -255,21 +436,34 @@ std::string MapBytes(const std::string &mapPath, const QString &text)
     return bytes.toStdString();
 }
 
-void PrintTable(const std::vector<TRow> &rows, long long referenceBytes)
+void PrintTable(const std::vector<TRow> &rows, long long fileBytes, const std::string &resultsFile,
+                const std::string &label)
 {
-    std::printf("%-40s %8s %8s  %-12s %8s %8s %7s %7s %8s %8s %6s %8s\n", "operation", "ours ms",
-                "cpu ms", "peer", "peer ms", "cpu ms", "ratio", "cpu", "target", "peak MiB",
-                "x size", "target");
+    std::printf("%-40s %8s %-15s %8s  %-13s %8s %-15s %8s %7s %7s %8s %8s %6s %8s\n", "operation",
+                "ours ms", "(min-max)", "cpu ms", "peer", "peer ms", "(min-max)", "cpu ms", "ratio",
+                "cpu", "target", "peak MiB", "x file", "target");
+    std::FILE *results = resultsFile.empty() ? nullptr : std::fopen(resultsFile.c_str(), "a");
+    if (!resultsFile.empty() && !results)
+        throw std::runtime_error("cannot write " + resultsFile);
+    auto spread = [](const TSamples &samples) {
+        char text[32];
+        std::snprintf(text, sizeof text, "(%.1f-%.1f)", samples.MinWall() * 1000,
+                      samples.MaxWall() * 1000);
+        return std::string(text);
+    };
     for (const TRow &row : rows) {
+        const TTime ours = row.Ours.Median(), peer = row.PeerRuns.Median();
         char peerMs[32] = "", peerCpu[32] = "", ratio[32] = "", cpuRatio[32] = "", target[32] = "",
              peak[32] = "", times[32] = "", memTarget[32] = "";
-        if (row.PeerTime.Wall > 0) {
-            std::snprintf(peerMs, sizeof peerMs, "%.1f", row.PeerTime.Wall * 1000);
-            std::snprintf(peerCpu, sizeof peerCpu, "%.1f", row.PeerTime.Cpu * 1000);
-            const double r = row.Ours.Wall / row.PeerTime.Wall;
+        std::string peerSpread;
+        if (peer.Wall > 0) {
+            std::snprintf(peerMs, sizeof peerMs, "%.1f", peer.Wall * 1000);
+            std::snprintf(peerCpu, sizeof peerCpu, "%.1f", peer.Cpu * 1000);
+            peerSpread = spread(row.PeerRuns);
+            const double r = ours.Wall / peer.Wall;
             std::snprintf(ratio, sizeof ratio, "%.2fx", r);
-            if (row.PeerTime.Cpu > 0)
-                std::snprintf(cpuRatio, sizeof cpuRatio, "%.2fx", row.Ours.Cpu / row.PeerTime.Cpu);
+            if (peer.Cpu > 0)
+                std::snprintf(cpuRatio, sizeof cpuRatio, "%.2fx", ours.Cpu / peer.Cpu);
             if (row.Target > 0)
                 std::snprintf(target, sizeof target, "%s%gx", r <= row.Target ? "<=" : "MISS>",
                               row.Target);
@@ -277,17 +471,33 @@ void PrintTable(const std::vector<TRow> &rows, long long referenceBytes)
         if (row.PeakKb > 0) {
             const double peakBytes = double(row.PeakKb) * 1024;
             std::snprintf(peak, sizeof peak, "%.1f", peakBytes / (1024 * 1024));
-            const double multiple = peakBytes / double(referenceBytes);
+            const double multiple = peakBytes / double(fileBytes);
             std::snprintf(times, sizeof times, "%.2fx", multiple);
             if (row.MemoryTarget > 0)
                 std::snprintf(memTarget, sizeof memTarget, "%s%gx",
                               multiple <= row.MemoryTarget ? "<=" : "MISS>", row.MemoryTarget);
         }
-        std::printf("%-40s %8.1f %8.1f  %-12s %8s %8s %7s %7s %8s %8s %6s %8s\n",
-                    row.Operation.c_str(), row.Ours.Wall * 1000, row.Ours.Cpu * 1000,
-                    row.Peer.c_str(), peerMs, peerCpu, ratio, cpuRatio, target, peak, times,
+        char oursMs[32] = "", oursCpu[32] = "";
+        std::string oursSpread;
+        if (!row.Ours.Empty()) {
+            std::snprintf(oursMs, sizeof oursMs, "%.1f", ours.Wall * 1000);
+            std::snprintf(oursCpu, sizeof oursCpu, "%.1f", ours.Cpu * 1000);
+            oursSpread = spread(row.Ours);
+        }
+        std::printf("%-40s %8s %-15s %8s  %-13s %8s %-15s %8s %7s %7s %8s %8s %6s %8s\n",
+                    row.Operation.c_str(), oursMs, oursSpread.c_str(), oursCpu, row.Peer.c_str(),
+                    peerMs, peerSpread.c_str(), peerCpu, ratio, cpuRatio, target, peak, times,
                     memTarget);
+        if (results)
+            std::fprintf(results,
+                         "%s\t%s\t%.3f\t%.3f\t%.3f\t%.3f\t%s\t%.3f\t%.3f\t%.3f\t%.3f\t%ld\t%lld\n",
+                         label.c_str(), row.Operation.c_str(), ours.Wall * 1000,
+                         row.Ours.MinWall() * 1000, row.Ours.MaxWall() * 1000, ours.Cpu * 1000,
+                         row.Peer.c_str(), peer.Wall * 1000, row.PeerRuns.MinWall() * 1000,
+                         row.PeerRuns.MaxWall() * 1000, peer.Cpu * 1000, row.PeakKb, fileBytes);
     }
+    if (results)
+        std::fclose(results);
 }
 
 } // namespace bench

@@ -201,9 +201,12 @@ TMeasure Measure(const std::string &mode, const std::string &path, int repeat)
 
 int main(int argc, char **argv)
 {
-    if (argc >= 4 && std::string(argv[1]) == "--child")
-        return RunChildMode(argv[2], argv[3]);
-    const auto commandLine = ParseCommandLine(argc, argv);
+    if (argc >= 4 && std::string(argv[1]) == "--child") {
+        const int code = RunChildMode(argv[2], argv[3]);
+        ReportPeak();
+        return code;
+    }
+    const auto commandLine = ParseCommandLine(argc, argv, 3);
     if (!commandLine) {
         std::fprintf(stderr, "usage: shape_bench [--repeat N] DIR\n");
         return 2;
@@ -211,7 +214,7 @@ int main(int argc, char **argv)
     const fs::path dir = commandLine->Dir;
     const fs::path shapes = fs::absolute(dir).parent_path() / "shapes";
     GenerateShapes(shapes);
-    const int repeat = commandLine->Repeat;
+    const int repeat = commandLine->Runs;
     const double idleMiB = double(Measure("idle", "", 1).PeakKb) / 1024;
 
     const std::string ordinaryMap = (dir / "map.conf").string();

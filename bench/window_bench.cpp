@@ -123,6 +123,7 @@ private:
         for (const auto &[moment, seconds] : FMoments)
             std::printf("%s=%.6f\n", moment.c_str(), seconds);
         std::printf("nodes=%d\n", FWindow->State().Tree.Count());
+        ReportPeak();
         std::fflush(stdout);
         std::_Exit(0);
     }
@@ -245,7 +246,7 @@ int main(int argc, char **argv)
                                  "opcclient.conf)\n");
             return 2;
         }
-        return RunDriver(commandLine->Dir, commandLine->Repeat);
+        return RunDriver(commandLine->Dir, commandLine->Runs);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "window_bench: %s\n", e.what());
         return 1;

@@ -1,15 +1,20 @@
 // workflow_bench: times the window's workflows on a large map beside grep, sed and cp.
 //
-//   workflow_bench [--repeat N] DIR
+//   workflow_bench [--runs N] [--results FILE] DIR
 //
 // DIR holds map.conf, opcclient.conf and names.txt as gen_map writes them. Each run copies the
 // map and the configuration into a fresh folder and drives, in one child process, the load, a
-// server rename (then its undo and redo), a device rename, a move and the close with save,
-// through the real workflows and a scripted window that answers OK or Yes and types the new
-// names; last, keystrokes in the window's tree filter over the edited tree. Times are the best of N
-// runs (default 3); the peak memory is the largest of the whole child processes. The first run's
-// saved files are checked: the map against sed's output of the same three replacements, the
-// backup against the original, the configuration for the renamed and the deleted servers.
+// server rename (then its undo and redo), a device rename, a move, twenty server renames kept
+// for undo (then taken back) and the close with save, through the real workflows and a
+// scripted window that answers OK or Yes and types the new names; last, keystrokes in the
+// window's tree filter over the edited tree. The child takes one step a command, and before
+// each step the parent runs that step's peer (grep before the load, sed with the step's pattern
+// before an edit, cp and cp + sync -d before the close), so that both see the same load of the
+// machine. Every figure is the median of N runs (default 5) with its spread; the session's peak
+// memory is the child's own high-water mark right after the close (the filter's view is not part of
+// it), the largest of the N runs. The first run's saved files are checked: the map against
+// sed's output of the same three replacements, the backup against the original, the
+// configuration for the renamed and the deleted servers.
 
 #include "BenchSupport.h"
 #include "model/OPCTagHelper.h"
@@ -81,16 +86,23 @@ TDeviceNode *Child(TDeviceNode *parent, const QString &text)
     throw std::runtime_error("no node " + text.toStdString());
 }
 
-// The child side: the whole session on the map in runDir.
+// The child side: the whole session on the map in runDir, one step a command (the step's name);
+// each answer holds the step's time. An empty answer first says that the child has started.
 int RunSession(const fs::path &runDir, const fs::path &namesFile)
 {
     const auto names = ReadKeyValues(ReadFile(namesFile.string()));
     TEditingState state;
     TScriptedWindow window(Q((runDir / "map.conf").string()));
-    auto step = [](const char *name, auto &&action) {
+    std::string extra; // further lines of the next answer
+    Answer("");        // started: the first peer runs after this, not beside the start-up
+    auto step = [&extra](const std::string &name, auto &&action) {
+        const auto command = ReadCommand();
+        if (!command || command->front() != name)
+            throw std::runtime_error("expected the step " + name);
         TStopwatch watch;
         action();
-        std::printf("%s", TimeLines(name, watch.Elapsed()).c_str());
+        Answer(TimeLines("time", watch.Elapsed()) + extra);
+        extra.clear();
     };
 
     step("load", [&] { RunLoad(state, window); });
@@ -121,12 +133,12 @@ int RunSession(const fs::path &runDir, const fs::path &namesFile)
 
     // Twenty server renames kept for undo, as the window keeps them: how far they raise the
     // peak memory, beside the lines they changed; then all taken back, so the save checks out.
-    long peakRiseKb = 0;
-    long long renamedLines = 0;
-    {
+    step("twenty", [&] {
         const long peakBefore = SelfPeakKb();
+        long long renamedLines = 0;
         std::vector<std::unique_ptr<TEdit>> kept;
         QString host = Q(Value(names, "server.new"));
+        TStopwatch renames;
         for (int i = 1; i <= 20; ++i) {
             TDeviceNode *node = Child(protocol, u'[' + host + QStringLiteral("{...}]"));
             host = Q(Value(names, "server.new")) + QStringLiteral("-r%1").arg(i);
@@ -137,15 +149,22 @@ int RunSession(const fs::path &runDir, const fs::path &namesFile)
             renamedLines += edit->ChangedMapLines();
             kept.push_back(std::move(edit));
         }
-        peakRiseKb = SelfPeakKb() - peakBefore;
+        TTime each = renames.Elapsed();
+        each.Wall /= 20;
+        each.Cpu /= 20;
+        extra = TimeLines("twenty.each", each) +
+                "twenty.peak_rise_kb=" + std::to_string(SelfPeakKb() - peakBefore) +
+                "\ntwenty.changed_lines=" + std::to_string(renamedLines) + "\n";
         for (auto edit = kept.rbegin(); edit != kept.rend(); ++edit)
             RunUndo(state, window, **edit);
-    }
+    });
 
     step("close", [&] { RunClose(state, window); });
+    // The peak of the whole session, load to close; the filter's view below adds its own.
+    Answer("session_peak_kb=" + std::to_string(SelfPeakKb()) + "\n");
 
     // The filter as the window runs it: the view's proxy over the item model, rows expanded.
-    {
+    step("filter", [&] {
         int argc = 1;
         char name[] = "workflow_bench";
         char *argv[] = {name, nullptr};
@@ -167,12 +186,10 @@ int RunSession(const fs::path &runDir, const fs::path &namesFile)
         }
         total.Wall /= std::max(keys, 1);
         total.Cpu /= std::max(keys, 1);
-        std::printf("%s", TimeLines("filter_key", total).c_str());
-    }
-    std::printf("log_lines=%zu\nquestions=%d\n", window.Log.size(), window.Questions);
-    std::printf("twenty_renames_peak_rise_kb=%ld\ntwenty_renames_changed_lines=%lld\n"
-                "map_lines=%d\n",
-                peakRiseKb, renamedLines, state.Map.Count());
+        extra = TimeLines("filter.key", total);
+    });
+    std::printf("log_lines=%zu\nquestions=%d\nmap_lines=%d\n", window.Log.size(), window.Questions,
+                state.Map.Count());
     for (const QString &line : window.Log)
         std::printf("log=%s\n", line.toUtf8().constData());
     return 0;
@@ -199,7 +216,8 @@ TPatterns Patterns(const std::map<std::string, std::string> &names)
 
 struct TDriver {
     fs::path Dir;
-    int Repeat = 3;
+    int Runs = 5;
+    std::string Results;
 
     // Checks the files the first session saved; prints what failed.
     bool Check(const fs::path &runDir, const std::string &map, const std::string &sedAll,
@@ -234,13 +252,14 @@ struct TDriver {
         const fs::path namesFile = Dir / "names.txt";
         const auto names = ReadKeyValues(ReadFile(namesFile.string()));
         const TPatterns p = Patterns(names);
-        fs::path utf8Map = Dir / ".." / "utf8" / "map.conf";
-        const long long referenceBytes = FileSize(fs::exists(utf8Map) ? utf8Map.string() : map);
+        const long long fileBytes = FileSize(map);
 
         fs::path temp = fs::temp_directory_path() / ("workflow_bench." + std::to_string(getpid()));
         fs::create_directories(temp);
         const std::string qMap = ShellQuote(map);
-        Shell("cat " + qMap + " > /dev/null");
+        // Every measurement starts from a warm cache, and with the write-back of earlier work
+        // (such as the last benchmark's saved files) done.
+        Shell("cat " + qMap + " > /dev/null && sync");
 
         auto sed = [&](std::initializer_list<std::pair<QString, QString>> pairs) {
             std::string command = "LC_ALL=C sed";
@@ -250,41 +269,79 @@ struct TDriver {
             return command + " " + qMap;
         };
         // grep stops at the first match when its output is /dev/null, so it writes to a file.
-        const TTime grep = BestShellTime("LC_ALL=C grep -c Tag " + qMap + " > " +
-                                             ShellQuote((temp / "grep.out").string()),
-                                         Repeat);
-        const TTime sedServer =
-            BestShellTime(sed({{p.ServerOld, p.ServerNew}}) + " > /dev/null", Repeat);
-        const TTime sedDevice =
-            BestShellTime(sed({{p.DeviceOld, p.DeviceNew}}) + " > /dev/null", Repeat);
-        const TTime sedMove = BestShellTime(sed({{p.MoveOld, p.MoveNew}}) + " > /dev/null", Repeat);
+        const std::string grep =
+            "LC_ALL=C grep -c Tag " + qMap + " > " + ShellQuote((temp / "grep.out").string());
+        const std::string sedServer = sed({{p.ServerOld, p.ServerNew}}) + " > /dev/null";
+        const std::string sedDevice = sed({{p.DeviceOld, p.DeviceNew}}) + " > /dev/null";
+        const std::string sedMove = sed({{p.MoveOld, p.MoveNew}}) + " > /dev/null";
         const std::string copy = ShellQuote((temp / "copy.conf").string());
-        const TTime cp = BestShellTime("cp " + qMap + " " + copy, Repeat);
+        // Each copy is a new file that replaces the last one, as a save writes one (over an
+        // existing file, ext4 would also start writing a truncated and rewritten file back).
+        const std::string cp = "rm -f " + copy + " && cp " + qMap + " " + copy;
         // Saving flushes each file to the disk before it replaces the old one; so does this peer.
-        const TTime cpSync =
-            BestShellTime("cp " + qMap + " " + copy + " && sync -d " + copy, Repeat);
+        const std::string cpSync = cp + " && sync -d " + copy;
 
-        const char *steps[] = {"load",          "server_rename", "server_undo", "server_redo",
-                               "device_rename", "move",          "close",       "filter_key"};
-        std::map<std::string, TBest> best;
-        long peak = 0;
+        // The session's steps in order, each with the peers that run just before it.
+        struct TStep {
+            const char *Name;
+            std::vector<std::string> Peers;
+        };
+        const std::vector<TStep> steps = {{"load", {grep}},
+                                          {"server_rename", {sedServer}},
+                                          {"server_undo", {sedServer}},
+                                          {"server_redo", {sedServer}},
+                                          {"device_rename", {sedDevice}},
+                                          {"move", {sedMove}},
+                                          {"twenty", {}},
+                                          {"close", {cp, cpSync}},
+                                          {"filter", {}}};
+        std::map<std::string, TSamples> ours;
+        std::map<std::string, std::vector<TSamples>> peers;
+        TSamples session;
+        long sessionPeakKb = 0, childPeakKb = 0;
+        std::map<std::string, std::string> twenty;
         bool ok = true;
-        for (int i = 0; i < Repeat; ++i) {
+        for (int i = 0; i < Runs; ++i) {
             const fs::path runDir = temp / ("run" + std::to_string(i));
             fs::create_directories(runDir);
             fs::copy_file(map, runDir / "map.conf");
             fs::copy_file(Dir / "opcclient.conf", runDir / "opcclient.conf");
-            TChildRun run =
-                RunChild({SelfPath(), "--session", runDir.string(), namesFile.string()});
+            // On the disk before the session starts, so that their write-back falls into no step.
+            Shell("sync " + ShellQuote((runDir / "map.conf").string()) + " " +
+                  ShellQuote((runDir / "opcclient.conf").string()));
+            TChildProcess child({SelfPath(), "--session", runDir.string(), namesFile.string()});
+            child.Read();
+            TTime total{};
+            for (const TStep &s : steps) {
+                peers[s.Name].resize(s.Peers.size());
+                for (size_t k = 0; k < s.Peers.size(); ++k)
+                    peers[s.Name][k].Add(ShellTime(s.Peers[k]));
+                auto values = child.Ask({s.Name});
+                const TTime t = TimeValue(values, "time");
+                if (std::string(s.Name) == "twenty") {
+                    ours["twenty.each"].Add(TimeValue(values, "twenty.each"));
+                    twenty = values;
+                }
+                if (std::string(s.Name) == "filter") {
+                    ours["filter"].Add(TimeValue(values, "filter.key"));
+                    continue; // a mean per keystroke, not a step of the session
+                }
+                ours[s.Name].Add(t);
+                total.Wall += t.Wall;
+                total.Cpu += t.Cpu;
+                if (std::string(s.Name) == "close")
+                    sessionPeakKb =
+                        std::max(sessionPeakKb, std::stol(Value(child.Read(), "session_peak_kb")));
+            }
+            session.Add(total);
+            TChildRun run = child.Finish();
             if (run.ExitCode != 0)
                 throw std::runtime_error("the session failed");
-            auto values = ReadKeyValues(run.Output);
-            for (const char *s : steps)
-                best[s].Add(TimeValue(values, s));
-            peak = std::max(peak, run.PeakKb);
+            childPeakKb = std::max(childPeakKb, run.PeakKb);
             if (i == 0) {
                 std::printf("\nworkflow_bench %s\n", map.c_str());
-                std::printf("%s", run.Output.substr(run.Output.find("log_lines=")).c_str());
+                const std::string output = run.Output.substr(0, run.Output.rfind("peak_kb="));
+                std::printf("%s", output.c_str());
                 ok = Check(runDir, map,
                            sed({{p.ServerOld, p.ServerNew},
                                 {p.DeviceOld, p.DeviceNew},
@@ -294,28 +351,32 @@ struct TDriver {
             fs::remove_all(runDir);
         }
 
-        std::printf("  %lld bytes; times best of %d; peak memory of the whole session (one child "
-                    "process), x size = multiple of the UTF-8 map (%lld bytes)\n",
-                    FileSize(map), Repeat, referenceBytes);
-        TRow session{"whole session (load .. close)", {}, "", {}, 0, peak, 3};
-        for (const char *s : steps) {
-            if (std::string(s) == "filter_key")
-                continue; // a mean per keystroke, not a step of the session
-            session.Ours.Wall += best[s].Time.Wall;
-            session.Ours.Cpu += best[s].Time.Cpu;
-        }
+        std::printf("  twenty server renames kept for undo: %s lines changed, peak raised by %s "
+                    "KiB\n",
+                    Value(twenty, "twenty.changed_lines").c_str(),
+                    Value(twenty, "twenty.peak_rise_kb").c_str());
+        std::printf("  %lld bytes; median of %d runs, each step beside a run of its peer, "
+                    "(min-max) of the wall-clock times; peak memory of the session (load .. close, "
+                    "one child process, largest of the runs), x file = multiple of this map file; "
+                    "with the filter's view the child peaks at %.1f MiB\n",
+                    fileBytes, Runs, childPeakKb / 1024.0);
         PrintTable(
-            {{"RunLoad", best["load"].Time, "grep -c Tag", grep, 10},
-             {"RunRename server", best["server_rename"].Time, "sed s///g", sedServer, 1},
-             {"RunUndo server rename", best["server_undo"].Time, "sed s///g", sedServer, 1},
-             {"RunRedo server rename", best["server_redo"].Time, "sed s///g", sedServer, 1},
-             {"RunRename device", best["device_rename"].Time, "sed s///g", sedDevice, 1},
-             {"RunMove", best["move"].Time, "sed s///g", sedMove, 1},
-             {"RunClose (backup copy + save)", best["close"].Time, "cp", cp, 3},
-             {"RunClose (backup copy + save)", best["close"].Time, "cp + sync -d", cpSync, 3},
-             {"filter keystroke (mean of 4)", best["filter_key"].Time, "grep -c Tag", grep, 1},
-             session},
-            referenceBytes);
+            {{"RunLoad", ours["load"], "grep -c Tag", peers["load"][0], 4},
+             {"RunRename server", ours["server_rename"], "sed s///g", peers["server_rename"][0],
+              0.25},
+             {"RunUndo server rename", ours["server_undo"], "sed s///g", peers["server_undo"][0],
+              0.25},
+             {"RunRedo server rename", ours["server_redo"], "sed s///g", peers["server_redo"][0],
+              0.25},
+             {"RunRename device", ours["device_rename"], "sed s///g", peers["device_rename"][0],
+              0.25},
+             {"RunMove", ours["move"], "sed s///g", peers["move"][0], 0.25},
+             {"20 server renames kept (each)", ours["twenty.each"], "", {}},
+             {"RunClose (backup copy + save)", ours["close"], "cp", peers["close"][0]},
+             {"RunClose (backup copy + save)", ours["close"], "cp + sync -d", peers["close"][1], 2},
+             {"filter keystroke (mean of 4)", ours["filter"], "", {}},
+             {"whole session (load .. close)", session, "", {}, 0, sessionPeakKb, 1.3}},
+            fileBytes, Results, "workflow_bench " + map);
         fs::remove_all(temp);
         return ok ? 0 : 1;
     }
@@ -330,17 +391,21 @@ int main(int argc, char **argv)
         // locale reads them as windows-1251) so that every machine measures the same work.
         setenv("LC_ALL", "C.UTF-8", 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 0); // the filter's view needs no display
-        if (argc == 4 && std::string(argv[1]) == "--session")
-            return RunSession(argv[2], argv[3]);
+        if (argc == 4 && std::string(argv[1]) == "--session") {
+            const int code = RunSession(argv[2], argv[3]);
+            ReportPeak();
+            return code;
+        }
         const auto commandLine = bench::ParseCommandLine(argc, argv);
         if (!commandLine) {
-            std::fprintf(stderr, "usage: workflow_bench [--repeat N] DIR (map.conf, "
+            std::fprintf(stderr, "usage: workflow_bench [--runs N] [--results FILE] DIR (map.conf, "
                                  "opcclient.conf, names.txt)\n");
             return 2;
         }
         TDriver driver;
         driver.Dir = commandLine->Dir;
-        driver.Repeat = commandLine->Repeat;
+        driver.Runs = commandLine->Runs;
+        driver.Results = commandLine->Results;
         return driver.Run();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "workflow_bench: %s\n", e.what());

@@ -1,18 +1,25 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release, generates the 1,000,000-line maps once and runs the model,
 # workflow and window-start benchmarks on them, then the hostile shapes beside the UTF-8 map:
-# scripts/bench.sh [--lines N] [--repeat N]
-# The maps are kept in build-bench/data; delete that folder to generate them again.
+# scripts/bench.sh [--lines N] [--runs N] [--results FILE]
+# Each figure is the median of N runs (default 5), each beside a run of its peer; --results
+# appends the rows, tab-separated, to FILE. The maps are kept in build-bench/data; delete that
+# folder to generate them again. With --linearity it builds and then runs scripts/linearity.sh
+# instead: how the times grow with the map's size.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-bench"
 lines=1000000
-repeat=3
+runs=5
+results=()
+linearity=0
 while [ $# -gt 0 ]; do
     case "$1" in
     --lines) lines="$2"; shift 2 ;;
-    --repeat) repeat="$2"; shift 2 ;;
-    *) echo "usage: $0 [--lines N] [--repeat N]" >&2; exit 2 ;;
+    --runs | --repeat) runs="$2"; shift 2 ;;
+    --results) results=(--results "$(realpath -m "$2")"); shift 2 ;;
+    --linearity) linearity=1; shift ;;
+    *) echo "usage: $0 [--lines N] [--runs N] [--results FILE] [--linearity]" >&2; exit 2 ;;
     esac
 done
 
@@ -21,6 +28,10 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMAPTAGS_BUILD
     -DMAPTAGS_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target gen_map model_bench workflow_bench shape_bench \
     window_bench
+
+if [ "$linearity" = 1 ]; then
+    exec "$root/scripts/linearity.sh" --runs "$runs"
+fi
 
 data="$build/data"
 if [ ! -f "$data/utf8/map.conf" ] || [ "$(sed -n 's/^lines=//p' "$data/utf8/names.txt")" != "$lines" ]; then
@@ -31,13 +42,13 @@ fi
 
 echo "== Machine: $(nproc) cores, $(uname -sr), load average $(cut -d' ' -f1-3 /proc/loadavg)"
 for encoding in utf8 cp1251; do
-    "$build/bench/model_bench" --repeat "$repeat" "$data/$encoding"
+    "$build/bench/model_bench" --runs "$runs" "${results[@]}" "$data/$encoding"
 done
 for encoding in utf8 cp1251; do
-    "$build/bench/workflow_bench" --repeat "$repeat" "$data/$encoding"
+    "$build/bench/workflow_bench" --runs "$runs" "${results[@]}" "$data/$encoding"
 done
-# The start of the window takes medians of interleaved runs: at least 5 of them.
 for encoding in utf8 cp1251; do
-    "$build/bench/window_bench" --repeat "$((repeat > 5 ? repeat : 5))" "$data/$encoding"
+    "$build/bench/window_bench" --runs "$runs" "$data/$encoding"
 done
-"$build/bench/shape_bench" --repeat "$repeat" "$data/utf8"
+# The shapes stay a best of at most 3: some take seconds a run.
+"$build/bench/shape_bench" --repeat "$((runs < 3 ? runs : 3))" "$data/utf8"
