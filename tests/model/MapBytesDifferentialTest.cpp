@@ -24,40 +24,26 @@ struct TEncodingCase {
     const char *Name;
     TMapEncoding Encoding;
     QByteArray CodePage; // for TMapEncoding::Ansi
+    QByteArray Mark;     // the byte-order mark a file in the encoding starts with
 };
 
 const TEncodingCase Encodings[] = {
-    {"UTF-8", TMapEncoding::Utf8, {}},
-    {"UTF-16LE", TMapEncoding::Utf16LE, {}},
-    {"UTF-16BE", TMapEncoding::Utf16BE, {}},
-    {"windows-1251", TMapEncoding::Ansi, "windows-1251"},
-    {"windows-1253", TMapEncoding::Ansi, "windows-1253"},
-    {"windows-1255", TMapEncoding::Ansi, "windows-1255"},
-    {"KOI8-R", TMapEncoding::Ansi, "KOI8-R"},
-    {"Shift_JIS", TMapEncoding::Ansi, "Shift_JIS"},
-    {"GBK", TMapEncoding::Ansi, "GBK"},
-    {"windows-949", TMapEncoding::Ansi, "windows-949"},
-    {"Big5", TMapEncoding::Ansi, "Big5"},
+    {"UTF-8", TMapEncoding::Utf8, {}, "\xEF\xBB\xBF"},
+    {"UTF-16LE", TMapEncoding::Utf16LE, {}, "\xFF\xFE"},
+    {"UTF-16BE", TMapEncoding::Utf16BE, {}, "\xFE\xFF"},
+    {"windows-1251", TMapEncoding::Ansi, "windows-1251", {}},
+    {"windows-1253", TMapEncoding::Ansi, "windows-1253", {}},
+    {"windows-1255", TMapEncoding::Ansi, "windows-1255", {}},
+    {"KOI8-R", TMapEncoding::Ansi, "KOI8-R", {}},
+    {"Shift_JIS", TMapEncoding::Ansi, "Shift_JIS", {}},
+    {"GBK", TMapEncoding::Ansi, "GBK", {}},
+    {"windows-949", TMapEncoding::Ansi, "windows-949", {}},
+    {"Big5", TMapEncoding::Ansi, "Big5", {}},
 };
 
 void PrintTo(const TEncodingCase &c, std::ostream *out)
 {
     *out << c.Name;
-}
-
-QByteArray ByteOrderMark(TMapEncoding encoding)
-{
-    switch (encoding) {
-    case TMapEncoding::Utf8:
-        return "\xEF\xBB\xBF";
-    case TMapEncoding::Utf16LE:
-        return "\xFF\xFE";
-    case TMapEncoding::Utf16BE:
-        return "\xFE\xFF";
-    case TMapEncoding::Ansi:
-        break;
-    }
-    return {};
 }
 
 // The reference: the whole file decoded at once, as a text editor reads it.
@@ -211,7 +197,7 @@ public:
         }
         if (Pick(2) == 0)
             content += Noise(5); // a last line without a break
-        return ByteOrderMark(FCase.Encoding) + content;
+        return FCase.Mark + content;
     }
 
 private:
@@ -305,8 +291,8 @@ TEST_P(MapBytesDifferential, LinesPathsAndSavesAgreeWithTheDecodedText)
     for (unsigned seed = 1; seed <= 12; ++seed) {
         SCOPED_TRACE(seed);
         const QByteArray file = TMapGenerator(c, seed).File(seed == 1 ? 0 : int(seed) * 25);
-        const QStringList lines = SplitLines(
-            DecodeWhole(QByteArrayView(file).sliced(ByteOrderMark(c.Encoding).size()), c));
+        const QStringList lines =
+            SplitLines(DecodeWhole(QByteArrayView(file).sliced(c.Mark.size()), c));
 
         TMapDocument map;
         Load(file, map);
@@ -331,7 +317,7 @@ TEST_P(MapBytesDifferential, LinesPathsAndSavesAgreeWithTheDecodedText)
         EXPECT_EQ(census.Tags, expected.Tags);
         EXPECT_EQ(census.UnparsedLines, expected.UnparsedLines);
 
-        EXPECT_EQ(Saved(map), ByteOrderMark(c.Encoding) + EncodeWhole(JoinedText(lines), c));
+        EXPECT_EQ(Saved(map), c.Mark + EncodeWhole(JoinedText(lines), c));
     }
 }
 
@@ -347,8 +333,8 @@ TEST_P(MapBytesDifferential, ReplacementsAgreeWithTheDecodedText)
         Load(file, map);
         const QString text = map.Text();
         const QByteArray unchanged = Saved(map);
-        ASSERT_EQ(text, JoinedText(SplitLines(DecodeWhole(
-                            QByteArrayView(file).sliced(ByteOrderMark(c.Encoding).size()), c))));
+        ASSERT_EQ(text, JoinedText(SplitLines(
+                            DecodeWhole(QByteArrayView(file).sliced(c.Mark.size()), c))));
 
         for (const QString &oldPattern : PatternsOf(SplitLines(text), random)) {
             const QString &newPattern = newPatterns[qsizetype(random() % newPatterns.size())];
@@ -364,7 +350,7 @@ TEST_P(MapBytesDifferential, ReplacementsAgreeWithTheDecodedText)
 
             const TMapReplacement change = map.ReplaceAllRecorded(oldPattern, newPattern);
             EXPECT_EQ(qsizetype(change.Positions.size()), CountOccurrences(text, oldPattern));
-            ASSERT_EQ(Saved(map), ByteOrderMark(c.Encoding) + expected);
+            ASSERT_EQ(Saved(map), c.Mark + expected);
             ASSERT_EQ(map.Text().toStdU16String(), DecodeWhole(expected, c).toStdU16String());
 
             map.Revert(change);
