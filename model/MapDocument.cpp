@@ -387,7 +387,8 @@ void TMapDocument::ReplaceRuns(const std::vector<qsizetype> &found, qsizetype ma
     const qsizetype size = FBytes.size();
     const qsizetype resultSize = size + growth * qsizetype(found.size());
     const auto copy = [](char *to, const char *from, qsizetype count) {
-        std::memmove(to, from, size_t(count));
+        if (count > 0) // an empty replacement may have no storage at all
+            std::memmove(to, from, size_t(count));
     };
     if (growth <= 0) {
         // Shrinking or equal: move forward in place, the output never passes the input.

@@ -281,19 +281,12 @@ protected:
         return patterns;
     }
 
-    QTemporaryDir FDir;
-};
-
-TEST_P(MapBytesDifferential, LinesPathsAndSavesAgreeWithTheDecodedText)
-{
-    const TEncodingCase &c = GetParam();
-    const QCollator collator = DevicePathCollator();
-    for (unsigned seed = 1; seed <= 12; ++seed) {
-        SCOPED_TRACE(seed);
-        const QByteArray file = TMapGenerator(c, seed).File(seed == 1 ? 0 : int(seed) * 25);
+    // Lines, text, device paths, tag census and the bytes saved, against the reference.
+    void ExpectScanAgrees(const QByteArray &file)
+    {
+        const TEncodingCase &c = GetParam();
         const QStringList lines =
             SplitLines(DecodeWhole(QByteArrayView(file).sliced(c.Mark.size()), c));
-
         TMapDocument map;
         Load(file, map);
         ASSERT_EQ(map.Encoding(), c.Encoding);
@@ -301,6 +294,7 @@ TEST_P(MapBytesDifferential, LinesPathsAndSavesAgreeWithTheDecodedText)
         for (int i = 0; i < map.Count(); ++i)
             ASSERT_EQ(map.Line(i).toStdU16String(), lines[i].toStdU16String()) << "line " << i;
         EXPECT_EQ(map.Text(), JoinedText(lines));
+        const QCollator collator = DevicePathCollator();
         EXPECT_EQ(CollectDevicePaths(map, collator), ReferencePaths(lines, collator));
 
         TTagCensus expected;
@@ -319,16 +313,12 @@ TEST_P(MapBytesDifferential, LinesPathsAndSavesAgreeWithTheDecodedText)
 
         EXPECT_EQ(Saved(map), c.Mark + EncodeWhole(JoinedText(lines), c));
     }
-}
 
-TEST_P(MapBytesDifferential, ReplacementsAgreeWithTheDecodedText)
-{
-    const TEncodingCase &c = GetParam();
-    const QStringList newPatterns = {"", "x", "Пульт9", "ポ", "|Tag|", "DA.[srv2"};
-    for (unsigned seed = 1; seed <= 4; ++seed) {
-        SCOPED_TRACE(seed);
-        std::mt19937 random(seed);
-        const QByteArray file = TMapGenerator(c, seed + 100).File(60);
+    // Each pattern found and replaced as in the decoded text, and taken back to the same bytes.
+    void ExpectReplacementsAgree(const QByteArray &file, std::mt19937 &random)
+    {
+        const TEncodingCase &c = GetParam();
+        const QStringList newPatterns = {"", "x", "Пульт9", "ポ", "|Tag|", "DA.[srv2"};
         TMapDocument map;
         Load(file, map);
         const QString text = map.Text();
@@ -358,6 +348,61 @@ TEST_P(MapBytesDifferential, ReplacementsAgreeWithTheDecodedText)
             ASSERT_EQ(Saved(map), unchanged);
         }
     }
+
+    // A map of the bytes that trip a search of bytes, in tags: in a code page every lead byte
+    // before every byte the scan looks for (and a few others), and alone before a tag's
+    // punctuation; in UTF-8 and UTF-16 the characters that stand out there.
+    QByteArray TrickyTable() const
+    {
+        const TEncodingCase &c = GetParam();
+        QByteArray content;
+        if (c.Encoding == TMapEncoding::Ansi) {
+            const QByteArray trails = QByteArray("|.[]{}<>Tag\\~/:@ ") + "\x40\x7F\x80\xA1\xFE\xFF";
+            for (int lead = 0x80; lead < 0x100; ++lead) {
+                const QByteArray l(1, char(lead));
+                for (const char trail : trails)
+                    content +=
+                        l + trail + "|Tag|:|DA.[h" + l + "{x}]." + l + trail + ".V|" + l + "\r\n";
+                content += l + "<Tag>DA.[h{x}].D" + l + ".V</Tag>" + l + "\r\n";
+            }
+            return content;
+        }
+        const QStringList characters = {"\uFEFF", "😀",  "\u00A0", "\uFFFD",
+                                        "ソ",     "ポ", "Ж",      QString(QChar(0))};
+        for (const QString &a : characters)
+            for (const QString &b : characters)
+                content += EncodeWhole(a + "|Tag|:|DA.[h" + b + "{x}]." + a + b + ".V|" + a +
+                                           "\r\n<Tag>DA.[h{x}].D" + b + ".V</Tag>" + b + "\n",
+                                       c);
+        return c.Mark + content;
+    }
+
+    QTemporaryDir FDir;
+};
+
+TEST_P(MapBytesDifferential, LinesPathsAndSavesAgreeWithTheDecodedText)
+{
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        ExpectScanAgrees(TMapGenerator(GetParam(), seed).File(seed == 1 ? 0 : int(seed) * 25));
+    }
+}
+
+TEST_P(MapBytesDifferential, ReplacementsAgreeWithTheDecodedText)
+{
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        ExpectReplacementsAgree(TMapGenerator(GetParam(), seed + 100).File(60), random);
+    }
+}
+
+TEST_P(MapBytesDifferential, TrickyByteTableAgreesWithTheDecodedText)
+{
+    const QByteArray file = TrickyTable();
+    ExpectScanAgrees(file);
+    std::mt19937 random(7);
+    ExpectReplacementsAgree(file, random);
 }
 
 INSTANTIATE_TEST_SUITE_P(Encodings, MapBytesDifferential, ::testing::ValuesIn(Encodings),
