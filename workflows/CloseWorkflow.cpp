@@ -51,15 +51,23 @@ std::optional<TBackup> PlanBackup(const QString &file, const QString &folder, co
     return TBackup{file, FreeBackupName(folder, prefix, stamp, QStringLiteral(".conf"))};
 }
 
-// A file is overwritten only once its copy is safe.
+// A file is overwritten only once its copy is safe. The copy is made by the system (no pass of
+// the map's bytes through this process), never over an existing file, and a failed one leaves
+// nothing behind.
 void MakeBackup(const TBackup &backup)
 {
-    QFile source(backup.Source);
-    if (!source.copy(backup.Copy))
-        throw EMaptagsError(
-            QStringLiteral("Не удалось сделать резервную копию файла:\r\n%1\r\nв "
-                           "%2\r\n%3\r\n\r\nИзменения не сохранены")
-                .arg(Shown(backup.Source), Shown(backup.Copy), source.errorString()));
+    const std::filesystem::path source = QFile::encodeName(backup.Source).toStdString();
+    const std::filesystem::path copy = QFile::encodeName(backup.Copy).toStdString();
+    std::error_code error;
+    if (std::filesystem::copy_file(source, copy, std::filesystem::copy_options::none, error))
+        return;
+    std::error_code ignored;
+    if (error != std::errc::file_exists)
+        std::filesystem::remove(copy, ignored);
+    throw EMaptagsError(QStringLiteral("Не удалось сделать резервную копию файла:\r\n%1\r\nв "
+                                       "%2\r\n%3\r\n\r\nИзменения не сохранены")
+                            .arg(Shown(backup.Source), Shown(backup.Copy),
+                                 QString::fromLocal8Bit(error.message())));
 }
 
 // A file that someone else changed or removed since it was read (or last saved) is overwritten

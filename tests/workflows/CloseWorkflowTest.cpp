@@ -255,6 +255,23 @@ TEST_F(CloseTest, AFailedCopySavesNothing)
     ExpectEditsKept();
 }
 
+// A copy cut short (the file size limit stops it part way) leaves no half backup behind.
+TEST_F(CloseTest, ACopyCutShortLeavesNoPartialBackup)
+{
+    EditBoth();
+    QString error;
+    {
+        TFileSizeLimit limit(rlim_t(ReadBytes(MapFile()).size() / 2));
+        error = FailedClose({Moment(9), Moment(10)});
+    }
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Не удалось сделать резервную копию файла:")))
+        << error.toStdString();
+    EXPECT_EQ(QDir(BackupFolder()).entryList(QDir::Files), QStringList());
+    EXPECT_EQ(ReadBytes(MapFile()), Cp1251(PlantMap()));
+    EXPECT_EQ(ReadBytes(ConfigFile()), PlantConfig());
+    ExpectEditsKept();
+}
+
 TEST_F(CloseTest, AFailedSaveLeavesTheOldFileAndNamesIt)
 {
     EditBoth();
