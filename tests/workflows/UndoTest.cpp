@@ -1,7 +1,7 @@
 // Undo and redo of every kind of edit, the counts in the status line, and the tree that always
 // matches the map.
 #include "PlantFixture.h"
-
+#include "cli/TreeText.h"
 #include "model/DevicePaths.h"
 
 #include <QRandomGenerator>
@@ -26,22 +26,6 @@ void PrintTo(const TSnapshot &snapshot, std::ostream *os)
         << snapshot.Config.toStdString() << "tree:\n"
         << snapshot.Tree.toStdString() << "flags: " << snapshot.MapChanged << ' '
         << snapshot.ConfigChanged;
-}
-
-QString TreeText(const TDeviceTree &tree)
-{
-    QString text;
-    std::vector<std::pair<const TDeviceNode *, int>> pending;
-    for (int row = tree.TopLevelCount() - 1; row >= 0; --row)
-        pending.emplace_back(tree.TopLevel(row), 0);
-    while (!pending.empty()) {
-        const auto [node, depth] = pending.back();
-        pending.pop_back();
-        text += QString(depth, u' ') + node->Text() + u'\n';
-        for (int row = node->ChildCount() - 1; row >= 0; --row)
-            pending.emplace_back(node->Child(row), depth + 1);
-    }
-    return text;
 }
 
 // The tree as a sorted set of paths: what a fresh load shows, whatever the order of siblings.
@@ -84,7 +68,7 @@ protected:
     TSnapshot Snap() const
     {
         return {State.Map.Text(), State.Configuration->OwnerDocument()->SaveToBytes(),
-                TreeText(State.Tree), State.MapChanged, State.ConfigChanged};
+                TreeAsText(State.Tree), State.MapChanged, State.ConfigChanged};
     }
 
     // Undo, redo and undo again, each time with the state exactly as it was.
