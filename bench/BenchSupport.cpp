@@ -82,17 +82,24 @@ TTime TStopwatch::Elapsed() const
     return {now.Wall - FStart.Wall, now.Cpu - FStart.Cpu};
 }
 
+TSpread Spread(std::vector<double> values)
+{
+    if (values.empty())
+        return {};
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    const double median =
+        values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    return {median, values.front(), values.back()};
+}
+
 TTime TSamples::Median() const
 {
     auto median = [this](double TTime::*field) {
         std::vector<double> values;
         for (const TTime &t : Runs)
             values.push_back(t.*field);
-        if (values.empty())
-            return 0.0;
-        std::sort(values.begin(), values.end());
-        const size_t middle = values.size() / 2;
-        return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+        return Spread(std::move(values)).Median;
     };
     return {median(&TTime::Wall), median(&TTime::Cpu)};
 }
@@ -117,17 +124,6 @@ void TBest::Add(TTime t)
 {
     Time.Wall = std::min(Time.Wall, t.Wall);
     Time.Cpu = std::min(Time.Cpu, t.Cpu);
-}
-
-TSpread Spread(std::vector<double> values)
-{
-    if (values.empty())
-        return {};
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    const double median =
-        values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-    return {median, values.front(), values.back()};
 }
 
 std::string TimeLines(const std::string &key, TTime t)

@@ -42,6 +42,14 @@ private:
     TTime FStart;
 };
 
+// The median of several values with their spread, for figures of interleaved runs.
+struct TSpread {
+    double Median = 0;
+    double Min = 0;
+    double Max = 0;
+};
+TSpread Spread(std::vector<double> values);
+
 // The times of several runs of one operation. Its figure is the median (wall-clock and
 // processor time each on its own), shown with the spread of the wall-clock times.
 struct TSamples {
@@ -54,14 +62,6 @@ struct TSamples {
 };
 
 // The best wall-clock and the best processor time of several runs, each kept on its own.
-// The median of several values with their spread, for figures of interleaved runs.
-struct TSpread {
-    double Median = 0;
-    double Min = 0;
-    double Max = 0;
-};
-TSpread Spread(std::vector<double> values);
-
 struct TBest {
     TTime Time{1e30, 1e30};
     void Add(TTime t);
