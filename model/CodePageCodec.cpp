@@ -120,26 +120,28 @@ std::unique_ptr<TDoubleByteTables> BuildDoubleByteTables(const QByteArray &codeP
     return tables;
 }
 
-const TDoubleByteTables *DoubleByteTables(const QByteArray &codePage)
+// The tables of a code page, built on first use and kept for the life of the process.
+template <typename TTables>
+const TTables *CachedTables(const QByteArray &codePage,
+                            std::unique_ptr<TTables> (*build)(const QByteArray &))
 {
     static QMutex mutex;
-    static QHash<QByteArray, std::shared_ptr<const TDoubleByteTables>> cache;
+    static QHash<QByteArray, std::shared_ptr<const TTables>> cache;
     QMutexLocker lock(&mutex);
     auto it = cache.find(codePage);
     if (it == cache.end())
-        it = cache.insert(codePage, BuildDoubleByteTables(codePage));
+        it = cache.insert(codePage, build(codePage));
     return it->get();
+}
+
+const TDoubleByteTables *DoubleByteTables(const QByteArray &codePage)
+{
+    return CachedTables(codePage, BuildDoubleByteTables);
 }
 
 const TSingleByteTables *SingleByteTables(const QByteArray &codePage)
 {
-    static QMutex mutex;
-    static QHash<QByteArray, std::shared_ptr<const TSingleByteTables>> cache;
-    QMutexLocker lock(&mutex);
-    auto it = cache.find(codePage);
-    if (it == cache.end())
-        it = cache.insert(codePage, BuildTables(codePage));
-    return it->get();
+    return CachedTables(codePage, BuildTables);
 }
 
 } // namespace

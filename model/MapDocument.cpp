@@ -190,10 +190,9 @@ void TMapDocument::LoadFromFile(const QString &FileName)
 
     if (!codec.KeepsFileBytes()) {
         // A code page whose bytes cannot be searched as they are: keep the text in UTF-8.
-        TCodePageDecoder decoder(FCodePage);
+        const TCodePageDecoder decoder(FCodePage);
         QString text(decoder.RequiredSpace(bytes.size()), Qt::Uninitialized);
-        QChar *end = decoder.Finish(decoder.Decode(bytes, text.data()));
-        text.resize(end - text.constData());
+        text.resize(decoder.DecodeAll(bytes, text.data()) - text.constData());
         bytes = codec.Encode(text);
         lines = FindLines(bytes, codec);
     }
