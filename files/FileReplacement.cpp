@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -12,6 +13,11 @@
 #include <unistd.h>
 
 namespace {
+
+// A map is written in pieces of this size rather than in one call: on the machines measured, one
+// write(2) of a 100 MB buffer took 80-200 ms where the same bytes in 1 MiB pieces took 14 ms,
+// steadily, and smaller pieces gained nothing more.
+constexpr qsizetype WritePiece = 1 << 20;
 
 QString reason(int error)
 {
@@ -97,7 +103,7 @@ void TFileReplacement::Stage(const QString &path, const TWriter &write)
         const char *data = bytes.data();
         qsizetype left = bytes.size();
         while (left > 0) {
-            const ssize_t written = ::write(file.Fd, data, size_t(left));
+            const ssize_t written = ::write(file.Fd, data, size_t(std::min(left, WritePiece)));
             if (written < 0 && errno == EINTR)
                 continue;
             if (written <= 0)
