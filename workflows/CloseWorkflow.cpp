@@ -1,3 +1,4 @@
+#include "files/FileBackup.h"
 #include "files/FileReplacement.h"
 #include "files/FileStamp.h"
 #include "model/Errors.h"
@@ -14,6 +15,7 @@
 #include <optional>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -51,24 +53,43 @@ std::optional<TBackup> PlanBackup(const QString &file, const QString &folder, co
     return TBackup{file, FreeBackupName(folder, prefix, stamp, QStringLiteral(".conf"))};
 }
 
-// A file is overwritten only once its copy is safe. The copy is made by the system (no pass of
-// the map's bytes through this process), never over an existing file, and a failed one leaves
-// nothing behind.
-void MakeBackup(const TBackup &backup)
+// A file is overwritten only once its backup is safe (see TFileBackup for how it is kept).
+void MakeBackup(TFileBackup &backup)
 {
-    const std::filesystem::path source = QFile::encodeName(backup.Source).toStdString();
-    const std::filesystem::path copy = QFile::encodeName(backup.Copy).toStdString();
-    std::error_code error;
-    if (std::filesystem::copy_file(source, copy, std::filesystem::copy_options::none, error))
+    const std::error_code error = backup.Make();
+    if (!error)
         return;
-    std::error_code ignored;
-    if (error != std::errc::file_exists)
-        std::filesystem::remove(copy, ignored);
     throw EMaptagsError(QStringLiteral("Не удалось сделать резервную копию файла:\r\n%1\r\nв "
                                        "%2\r\n%3\r\n\r\nИзменения не сохранены")
-                            .arg(Shown(backup.Source), Shown(backup.Copy),
+                            .arg(Shown(backup.Source()), Shown(backup.Backup()),
                                  QString::fromLocal8Bit(error.message())));
 }
+
+// The backups of one save. Until the save has replaced the files, a backup kept as a second name
+// of its file shares that file; a save that fails leaves each one a file of its own.
+class TSaveBackups {
+public:
+    TSaveBackups() = default;
+    TSaveBackups(const TSaveBackups &) = delete;
+    TSaveBackups &operator=(const TSaveBackups &) = delete;
+    ~TSaveBackups()
+    {
+        if (!FSaved)
+            for (TFileBackup &backup : FBackups)
+                backup.Detach();
+    }
+
+    void Make(const TBackup &planned)
+    {
+        FBackups.emplace_back(planned.Source, planned.Copy);
+        MakeBackup(FBackups.back());
+    }
+    void Saved() { FSaved = true; }
+
+private:
+    std::vector<TFileBackup> FBackups;
+    bool FSaved = false;
+};
 
 // A file that someone else changed or removed since it was read (or last saved) is overwritten
 // only when the user agrees; Cancel is the default.
@@ -142,17 +163,18 @@ bool RunSave(TEditingState &state, IWindowOps &window, const std::function<QDate
     // are of the files as they are on disk now, each named by its own reading of the clock; the
     // record of changes takes the last one, so that it sorts beside the copies of its save.
     QString stamp;
+    TSaveBackups backups;
     if (saveMap) {
         stamp = BackupTimeStamp(clock());
         if (const auto backup =
                 PlanBackup(mapPath, backupFolder, QStringLiteral("map_zobrit"), stamp))
-            MakeBackup(*backup);
+            backups.Make(*backup);
     }
     if (saveConfig) {
         stamp = BackupTimeStamp(clock());
         if (const auto backup =
                 PlanBackup(configPath, backupFolder, QStringLiteral("opcclient_zobrit"), stamp))
-            MakeBackup(*backup);
+            backups.Make(*backup);
     }
     if (stamp.isEmpty())
         stamp = BackupTimeStamp(clock());
@@ -177,6 +199,7 @@ bool RunSave(TEditingState &state, IWindowOps &window, const std::function<QDate
         replacement.Stage(configPath, config);
     }
     replacement.Commit();
+    backups.Saved();
 
     // The files now hold the edits: a later save asks only when someone else writes them
     // meanwhile. The configuration keeps the text it was read from as the base of its in-place

@@ -32,6 +32,34 @@ bool SetImmutable(const QString &path, bool on)
     return done;
 }
 
+struct TFileId {
+    ino_t Inode = 0;
+    nlink_t Names = 0;
+};
+
+TFileId IdOf(const QString &path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return {info.st_ino, info.st_nlink};
+}
+
+// Whether the folder's file system gives a file a second name (a hard link).
+bool LinksWork(const QString &folder)
+{
+    const QByteArray file = QFile::encodeName(folder + QStringLiteral("/link-probe"));
+    const QByteArray name = file + "-2";
+    const int fd = ::open(file.constData(), O_CREAT | O_WRONLY, 0644);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    const bool linked = ::link(file.constData(), name.constData()) == 0;
+    ::unlink(name.constData());
+    ::unlink(file.constData());
+    return linked;
+}
+
 // The map and the configuration both edited: a device rename and a server rename.
 class CloseTest : public PlantTest {
 protected:
@@ -259,6 +287,10 @@ TEST_F(CloseTest, AFailedCopySavesNothing)
 TEST_F(CloseTest, ACopyCutShortLeavesNoPartialBackup)
 {
     EditBoth();
+    // A second name makes the backup a copy (see AMapWithAnotherNameIsCopied); a file system
+    // without such names copies anyway.
+    ::link(QFile::encodeName(MapFile()).constData(),
+           QFile::encodeName(Root() + QStringLiteral("/map-name.conf")).constData());
     QString error;
     {
         TFileSizeLimit limit(rlim_t(ReadBytes(MapFile()).size() / 2));
@@ -267,6 +299,71 @@ TEST_F(CloseTest, ACopyCutShortLeavesNoPartialBackup)
     EXPECT_TRUE(error.startsWith(QStringLiteral("Не удалось сделать резервную копию файла:")))
         << error.toStdString();
     EXPECT_EQ(QDir(BackupFolder()).entryList(QDir::Files), QStringList());
+    EXPECT_EQ(ReadBytes(MapFile()), Cp1251(PlantMap()));
+    EXPECT_EQ(ReadBytes(ConfigFile()), PlantConfig());
+    ExpectEditsKept();
+}
+
+// The backup is the replaced file itself under a second name: nothing is copied, and once the
+// save is done the backup and the saved file each have one name.
+TEST_F(CloseTest, EachBackupIsTheReplacedFileItself)
+{
+    if (!LinksWork(Settings()))
+        GTEST_SKIP() << "this file system gives no file a second name";
+    EditBoth();
+    const TFileId map = IdOf(MapFile()), config = IdOf(ConfigFile());
+    Close(TMsgResult::OK, {Moment(9), Moment(10)});
+    const TFileId mapBackup = IdOf(Backup(QStringLiteral("map_zobrit231122140509.conf")));
+    const TFileId configBackup = IdOf(Backup(QStringLiteral("opcclient_zobrit231122140510.conf")));
+    EXPECT_EQ(mapBackup.Inode, map.Inode);
+    EXPECT_EQ(configBackup.Inode, config.Inode);
+    for (const TFileId &id : {mapBackup, configBackup, IdOf(MapFile()), IdOf(ConfigFile())})
+        EXPECT_EQ(id.Names, 1u);
+    EXPECT_EQ(ReadBytes(Backup(QStringLiteral("map_zobrit231122140509.conf"))), Cp1251(PlantMap()));
+    EXPECT_EQ(ReadBytes(MapFile()), EditedMap());
+}
+
+// A map that has another name is copied: a second name for it would stay shared with that one,
+// which the save does not replace, and which another program may change in place.
+TEST_F(CloseTest, AMapWithAnotherNameIsCopied)
+{
+    const QString otherName = Root() + QStringLiteral("/map-name.conf");
+    if (::link(QFile::encodeName(MapFile()).constData(), QFile::encodeName(otherName).constData()))
+        GTEST_SKIP() << "this file system gives no file a second name";
+    EditMap();
+    Close(TMsgResult::OK, {Moment()});
+    const QString backup = Backup(QStringLiteral("map_zobrit231122140509.conf"));
+    EXPECT_NE(IdOf(backup).Inode, IdOf(otherName).Inode);
+    EXPECT_EQ(IdOf(backup).Names, 1u);
+    EXPECT_EQ(IdOf(otherName).Names, 1u);
+    EXPECT_EQ(ReadBytes(backup), Cp1251(PlantMap()));
+    EXPECT_EQ(ReadBytes(otherName), Cp1251(PlantMap()));
+}
+
+// A save that fails after its backups were made leaves no backup sharing the file it keeps: each
+// becomes a copy of its own, or goes where no copy can be made.
+TEST_F(CloseTest, AFailedSaveLeavesNoBackupSharingItsFile)
+{
+    if (!LinksWork(Settings()))
+        GTEST_SKIP() << "this file system gives no file a second name";
+    EditBoth();
+    const qsizetype mapSize = ReadBytes(MapFile()).size();
+    ASSERT_LT(PlantConfig().size(), mapSize - 1);
+    QString error;
+    {
+        // The map's new file stops one byte short, and so would a copy of the map.
+        TFileSizeLimit limit(rlim_t(mapSize - 1));
+        error = FailedClose({Moment(9), Moment(10)});
+    }
+    EXPECT_TRUE(error.contains(MapFile())) << error.toStdString();
+    EXPECT_EQ(Backups(), QStringList{QStringLiteral("opcclient_zobrit231122140510.conf")});
+    const TFileId configBackup = IdOf(Backup(QStringLiteral("opcclient_zobrit231122140510.conf")));
+    EXPECT_NE(configBackup.Inode, IdOf(ConfigFile()).Inode);
+    EXPECT_EQ(configBackup.Names, 1u);
+    EXPECT_EQ(IdOf(MapFile()).Names, 1u);
+    EXPECT_EQ(IdOf(ConfigFile()).Names, 1u);
+    EXPECT_EQ(ReadBytes(Backup(QStringLiteral("opcclient_zobrit231122140510.conf"))),
+              PlantConfig());
     EXPECT_EQ(ReadBytes(MapFile()), Cp1251(PlantMap()));
     EXPECT_EQ(ReadBytes(ConfigFile()), PlantConfig());
     ExpectEditsKept();
