@@ -19,4 +19,7 @@ foreach(encoding utf8 cp1251)
     run("${WORKFLOW_BENCH}" --runs 1 "${WORK_DIR}/${encoding}")
     run("${WINDOW_BENCH}" --runs 1 "${WORK_DIR}/${encoding}")
 endforeach()
+# The held-out shape: its longer lines still hold the servers and devices the workflows edit.
+run("${GEN_MAP}" --lines 2000 --shape held-out "${WORK_DIR}/held-out")
+run("${WORKFLOW_BENCH}" --runs 1 "${WORK_DIR}/held-out/cp1251")
 file(REMOVE_RECURSE "${WORK_DIR}")

@@ -1,11 +1,16 @@
 // gen_map: writes a large, realistic map.conf and its opcclient.conf for the benchmarks.
 //
-//   gen_map [--lines N] [--seed S] OUTDIR
+//   gen_map [--lines N] [--seed S] [--shape default|held-out] OUTDIR
 //
 // Writes OUTDIR/utf8/{map.conf,opcclient.conf,names.txt} (the map as UTF-8 with a byte-order
 // mark) and OUTDIR/cp1251/{...} (the same map in windows-1251 without a mark), CR LF line ends.
-// The output depends only on N and S. names.txt lists servers and devices that exist in the
-// map, so that a benchmark renames and moves real ones.
+// The output depends only on N, S and the shape. names.txt lists servers and devices that exist
+// in the map, so that a benchmark renames and moves real ones.
+//
+// The default shape packs many device paths into short lines. The held-out shape writes the
+// same kinds of lines with the longer attributes, descriptions and value names of a site's
+// real screens, over fewer devices: at 1,000,000 lines about 167 MB in UTF-8, 147 MB in
+// windows-1251 and 45,800 device paths, the map the load's targets were first measured on.
 
 #include <cstdint>
 #include <cstdio>
@@ -47,6 +52,21 @@ private:
     uint64_t FState;
 };
 
+// How many servers, devices and sub-devices the map names, and how long its lines are.
+struct TShape {
+    const char *Name;
+    int Servers;
+    struct {
+        int Lo, Hi;
+    } Consoles, Dvils, Hubs, Lines, Modules, Ports;
+    bool Verbose; // longer attributes, descriptions and value names
+};
+
+const TShape kShapes[] = {
+    {"default", 40, {15, 35}, {10, 30}, {5, 15}, {10, 26}, {0, 8}, {1, 4}, false},
+    {"held-out", 40, {15, 36}, {10, 30}, {5, 15}, {8, 22}, {0, 8}, {1, 4}, true},
+};
+
 struct TDevice {
     std::string Name;
     std::vector<std::string> Subs; // sub-device chains, "Линия3" or "Порт2.Канал1"
@@ -85,27 +105,29 @@ std::string HostName(int i)
     }
 }
 
-std::vector<TServer> MakeServers(TRandom &rnd, int count)
+std::vector<TServer> MakeServers(TRandom &rnd, const TShape &shape)
 {
     std::vector<TServer> servers;
-    for (int s = 0; s < count; ++s) {
+    for (int s = 0; s < shape.Servers; ++s) {
         TServer server{HostName(s), {}};
         struct {
             const char *Name;
             int Lo, Hi;
-        } kinds[] = {{"Пульт", 15, 35}, {"ДВИЛ", 10, 30}, {"IP-концентратор", 5, 15}};
+        } kinds[] = {{"Пульт", shape.Consoles.Lo, shape.Consoles.Hi},
+                     {"ДВИЛ", shape.Dvils.Lo, shape.Dvils.Hi},
+                     {"IP-концентратор", shape.Hubs.Lo, shape.Hubs.Hi}};
         for (auto &kind : kinds) {
             int n = rnd.Range(kind.Lo, kind.Hi);
             for (int d = 1; d <= n; ++d) {
                 TDevice device{kind.Name + Num(d), {}};
-                int lines = rnd.Range(10, 26);
+                int lines = rnd.Range(shape.Lines.Lo, shape.Lines.Hi);
                 for (int l = 1; l <= lines; ++l)
                     device.Subs.push_back("Линия" + Num(l));
-                int modules = rnd.Range(0, 8);
+                int modules = rnd.Range(shape.Modules.Lo, shape.Modules.Hi);
                 for (int m = 1; m <= modules; ++m)
                     device.Subs.push_back("Модуль" + Num(m));
                 if (std::string(kind.Name) == "IP-концентратор") {
-                    int ports = rnd.Range(1, 4);
+                    int ports = rnd.Range(shape.Ports.Lo, shape.Ports.Hi);
                     for (int p = 1; p <= ports; ++p)
                         for (int c = 1; c <= 2; ++c)
                             device.Subs.push_back("Порт" + Num(p) + ".Канал" + Num(c));
@@ -134,8 +156,10 @@ class TMapWriter {
 public:
     // `first`: paths the first tags name, with the fixed class id, so that even a short map
     // holds the servers and devices the benchmarks edit.
-    TMapWriter(const std::vector<TServer> &servers, TRandom &rnd, std::vector<TPathRef> first)
-        : FServers(servers), FRnd(rnd), FPaths(AllPaths(servers)), FFirst(std::move(first))
+    TMapWriter(const std::vector<TServer> &servers, TRandom &rnd, std::vector<TPathRef> first,
+               bool verbose)
+        : FServers(servers), FRnd(rnd), FPaths(AllPaths(servers)), FFirst(std::move(first)),
+          FVerbose(verbose)
     {
         // Every path appears at least once: the next tags walk a shuffled list of all paths.
         FOrder.resize(FPaths.size());
@@ -206,8 +230,14 @@ private:
 
     std::string Tag(const TPathRef &p)
     {
-        static const std::vector<std::string> values = {
+        static const std::vector<std::string> shortValues = {
             "Состояние", "Ток", "Напряжение", "Авария", "Связь", "Value", "State", "Quality"};
+        static const std::vector<std::string> longValues = {
+            "Состояние",       "ТокФазыA",       "НапряжениеЛинейное",
+            "АварийныйСигнал", "СостояниеСвязи", "ПоложениеВыключателя",
+            "ActivePower",     "ReactivePower",  "QualityFlags",
+            "LastChangeTime"};
+        const std::vector<std::string> &values = FVerbose ? longValues : shortValues;
         if (p.Sub < 0) // a device's own values, some under its System element
             return Reference(p) + (FRnd.Chance(50) ? ".System." : ".") + FRnd.Pick(values);
         return Reference(p) + "." + FRnd.Pick(values);
@@ -233,28 +263,78 @@ private:
     {
         const TPathRef &p = NextPath();
         ++FObject;
-        line(
+        std::string object =
             "  <Object Class=\"Indicator\" Name=\"obj" + Num(FObject) + "\" Left=\"" + Coord() +
             "\" Top=\"" + Coord() +
-            "\" Width=\"24\" Height=\"24\" Shape=\"Circle\" Border=\"1\" BorderColor=\"#000000\">");
-        line("    <Hint>" + Caption(p) + "</Hint>");
+            "\" Width=\"24\" Height=\"24\" Shape=\"Circle\" Border=\"1\" BorderColor=\"#000000\">";
+        if (FVerbose)
+            object.insert(object.size() - 1, ObjectDetails());
+        line(object);
+        line("    <Hint>" + Caption(p) + (FVerbose ? ": " + Description() : "") + "</Hint>");
         int tags = FRnd.Range(1, 3);
         for (int t = 0; t < tags; ++t)
             line("    <Tag>" + Tag(t == 0 ? p : NextPath()) + "</Tag>");
-        line("    <Colors On=\"" + Colour() + "\" Off=\"#808080\" Alarm=\"#FF0000\" Blink=\"1\"/>");
+        std::string colors =
+            "    <Colors On=\"" + Colour() + "\" Off=\"#808080\" Alarm=\"#FF0000\" Blink=\"1\"/>";
+        if (FVerbose)
+            colors.insert(colors.size() - 2, ColorDetails());
+        line(colors);
         line("  </Object>");
+    }
+
+    // What a site's screens add: the held-out shape's longer attributes and descriptions.
+    std::string Description()
+    {
+        static const std::vector<std::string> what = {
+            "ток фазы А",     "напряжение секции шин", "положение выключателя",
+            "сигнал аварии",  "связь с контроллером",  "температура обмотки",
+            "давление масла", "уровень масла",         "защита от перегрузки"};
+        static const std::vector<std::string> where = {
+            "РУ-10 кВ", "РУ-0,4 кВ", "ЗРУ-35 кВ", "ОРУ-110 кВ", "КТП", "щит собственных нужд"};
+        return FRnd.Pick(what) + ", ячейка " + Num(FRnd.Range(1, 48)) + ", " + FRnd.Pick(where);
+    }
+
+    std::string ObjectDetails()
+    {
+        static const std::vector<std::string> actions = {"OpenScreen", "ShowTrend", "ShowLog",
+                                                         "Acknowledge"};
+        return " Font=\"Tahoma\" FontSize=\"9\" FontColor=\"" + Colour() +
+               "\" Visible=\"1\" Enabled=\"1\" Layer=\"" + Num(FRnd.Range(1, 5)) +
+               "\" Cursor=\"Hand\" Action=\"" + FRnd.Pick(actions) + "\" Target=\"Экран " +
+               Num(FRnd.Range(1, 250)) + "\"";
+    }
+
+    std::string ColorDetails()
+    {
+        return " Warning=\"#FFA500\" Unknown=\"#C0C0C0\" Frame=\"" + Colour() +
+               "\" BlinkOn=\"#FFFF00\" BlinkOff=\"" + Colour() + "\"";
     }
 
     std::string PipeLine()
     {
         const TPathRef &p = NextPath();
         ++FObject;
-        return "  Button|Name|btn" + Num(FObject) + "|Caption|" + Caption(p) + "|Left|" + Coord() +
-               "|Top|" + Coord() + "|Tag|:|" + Tag(p) + "|Format|%.1f|Color|" + Colour() +
-               "|Font|Tahoma|Size|9|Visible|1|";
+        std::string text = "  Button|Name|btn" + Num(FObject) + "|Caption|" + Caption(p) +
+                           "|Left|" + Coord() + "|Top|" + Coord() + "|Tag|:|" + Tag(p) +
+                           "|Format|%.1f|Color|" + Colour() + "|Font|Tahoma|Size|9|Visible|1|";
+        if (FVerbose)
+            text += "Hint|" + Caption(p) + ": " + Description() + "|Align|Center|Border|1|" +
+                    "BorderColor|" + Colour() + "|Bold|0|Italic|0|Layer|" + Num(FRnd.Range(1, 5)) +
+                    "|Action|Write|Confirm|1|";
+        return text;
     }
 
     std::string Decoration()
+    {
+        std::string text = PlainDecoration();
+        if (FVerbose)
+            text.insert(text.size() - 2, " Layer=\"" + Num(FRnd.Range(1, 5)) +
+                                             "\" Dash=\"Solid\" Name=\"shape" + Num(++FObject) +
+                                             "\" Hint=\"" + Description() + "\"");
+        return text;
+    }
+
+    std::string PlainDecoration()
     {
         switch (FRnd.Range(0, 2)) {
         case 0:
@@ -280,6 +360,7 @@ private:
     size_t FNextFirst = 0;
     bool FFixedId = false;
     int FObject = 0;
+    bool FVerbose;
 };
 
 // UTF-8 to windows-1251 for the characters the generator writes: ASCII and Cyrillic.
@@ -414,27 +495,40 @@ int main(int argc, char **argv)
 {
     size_t lines = 1000000;
     uint64_t seed = 20221123;
+    const TShape *shape = &kShapes[0];
     std::filesystem::path outDir;
+    const char *usage =
+        "usage: gen_map [--lines N>=2] [--seed S] [--shape default|held-out] OUTDIR\n";
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--lines" && i + 1 < argc)
             lines = std::stoul(argv[++i]);
         else if (arg == "--seed" && i + 1 < argc)
             seed = std::stoull(argv[++i]);
-        else if (!arg.empty() && arg[0] != '-')
+        else if (arg == "--shape" && i + 1 < argc) {
+            const std::string name = argv[++i];
+            shape = nullptr;
+            for (const TShape &known : kShapes)
+                if (name == known.Name)
+                    shape = &known;
+            if (!shape) {
+                std::fprintf(stderr, "%s", usage);
+                return 2;
+            }
+        } else if (!arg.empty() && arg[0] != '-')
             outDir = arg;
         else {
-            std::fprintf(stderr, "usage: gen_map [--lines N] [--seed S] OUTDIR\n");
+            std::fprintf(stderr, "%s", usage);
             return 2;
         }
     }
     if (outDir.empty() || lines < 2) {
-        std::fprintf(stderr, "usage: gen_map [--lines N>=2] [--seed S] OUTDIR\n");
+        std::fprintf(stderr, "%s", usage);
         return 2;
     }
     try {
         TRandom rnd(seed);
-        std::vector<TServer> servers = MakeServers(rnd, 40);
+        std::vector<TServer> servers = MakeServers(rnd, *shape);
         const std::vector<std::string> unused = {"OPC-RESERVE1", "10.20.99.1"};
         std::filesystem::create_directories(outDir / "utf8");
         std::filesystem::create_directories(outDir / "cp1251");
@@ -443,7 +537,7 @@ int main(int argc, char **argv)
         std::ofstream cp1251(outDir / "cp1251" / "map.conf", std::ios::binary);
         utf8 << "\xEF\xBB\xBF";
         TBenchNames benchNames(servers);
-        TMapWriter writer(servers, rnd, benchNames.Paths());
+        TMapWriter writer(servers, rnd, benchNames.Paths(), shape->Verbose);
         std::string bufUtf8, bufAnsi;
         auto flush = [&] {
             utf8 << bufUtf8;
@@ -467,6 +561,8 @@ int main(int argc, char **argv)
 
         std::string conf = OpcclientConf(servers, unused);
         std::string names = benchNames.File(servers, lines, writer.PathCount());
+        if (shape != &kShapes[0]) // the default shape's names.txt stays as it always was
+            names += "shape=" + std::string(shape->Name) + "\n";
         for (const char *sub : {"utf8", "cp1251"}) {
             WriteFile(outDir / sub / "opcclient.conf", conf);
             WriteFile(outDir / sub / "names.txt", names);

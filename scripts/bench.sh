@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release, generates the 1,000,000-line maps once and runs the model,
 # workflow and window-start benchmarks on them, then the hostile shapes beside the UTF-8 map:
-# scripts/bench.sh [--lines N] [--runs N] [--results FILE]
+# scripts/bench.sh [--lines N] [--runs N] [--results FILE] [--shape held-out]
 # Each figure is the median of N runs (default 5), each beside a run of its peer; --results
 # appends the rows, tab-separated, to FILE. The maps are kept in build-bench/data; delete that
-# folder to generate them again. With --linearity it builds and then runs scripts/linearity.sh
-# instead: how the times grow with the map's size.
+# folder to generate them again. With --shape held-out the model, workflow and window benchmarks
+# run on maps of the held-out shape instead (longer lines, fewer device paths; gen_map --shape),
+# kept in build-bench/data-heldout; the hostile shapes are left out, as they do not change with
+# it. With --linearity it builds and then runs scripts/linearity.sh instead: how the times grow
+# with the map's size.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-bench"
@@ -13,13 +16,16 @@ lines=1000000
 runs=5
 results=()
 linearity=0
+shape=default
 while [ $# -gt 0 ]; do
     case "$1" in
     --lines) lines="$2"; shift 2 ;;
     --runs | --repeat) runs="$2"; shift 2 ;;
     --results) results=(--results "$(realpath -m "$2")"); shift 2 ;;
     --linearity) linearity=1; shift ;;
-    *) echo "usage: $0 [--lines N] [--runs N] [--results FILE] [--linearity]" >&2; exit 2 ;;
+    --shape) shape="$2"; shift 2 ;;
+    *) echo "usage: $0 [--lines N] [--runs N] [--results FILE] [--shape held-out] [--linearity]" >&2
+        exit 2 ;;
     esac
 done
 
@@ -33,11 +39,19 @@ if [ "$linearity" = 1 ]; then
     exec "$root/scripts/linearity.sh" --runs "$runs"
 fi
 
-data="$build/data"
-if [ ! -f "$data/utf8/map.conf" ] || [ "$(sed -n 's/^lines=//p' "$data/utf8/names.txt")" != "$lines" ]; then
-    echo "== Generating the maps ($lines lines) in $data"
+case "$shape" in
+default) data="$build/data" ;;
+held-out) data="$build/data-heldout" ;;
+*) echo "$0: unknown shape $shape (default or held-out)" >&2; exit 2 ;;
+esac
+# names.txt of the default shape names no shape.
+generated_shape="$(sed -n 's/^shape=//p' "$data/utf8/names.txt" 2>/dev/null || true)"
+if [ ! -f "$data/utf8/map.conf" ] ||
+    [ "$(sed -n 's/^lines=//p' "$data/utf8/names.txt")" != "$lines" ] ||
+    [ "${generated_shape:-default}" != "$shape" ]; then
+    echo "== Generating the maps ($lines lines, $shape shape) in $data"
     rm -rf "$data"
-    "$build/bench/gen_map" --lines "$lines" "$data"
+    "$build/bench/gen_map" --lines "$lines" --shape "$shape" "$data"
 fi
 
 echo "== Machine: $(nproc) cores, $(uname -sr), load average $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -50,5 +64,8 @@ done
 for encoding in utf8 cp1251; do
     "$build/bench/window_bench" --runs "$runs" "$data/$encoding"
 done
+if [ "$shape" != default ]; then
+    exit 0
+fi
 # The shapes stay a best of at most 3: some take seconds a run.
 "$build/bench/shape_bench" --repeat "$((runs < 3 ? runs : 3))" "$data/utf8"
