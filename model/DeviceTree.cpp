@@ -1,6 +1,7 @@
 #include "model/DeviceTree.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -305,13 +306,29 @@ void AddDevicePath(TDeviceTree &tree, TDeviceNode *parent, QStringView path,
     }
 }
 
+namespace {
+
+struct TUpdateScope {
+    TDeviceTree &Tree;
+    explicit TUpdateScope(TDeviceTree &tree) : Tree(tree) { Tree.BeginUpdate(); }
+    ~TUpdateScope() { Tree.EndUpdate(); }
+};
+
+} // namespace
+
 void BuildDeviceTree(TDeviceTree &tree, const QStringList &devicePaths)
 {
-    struct TUpdateScope {
-        TDeviceTree &Tree;
-        explicit TUpdateScope(TDeviceTree &tree) : Tree(tree) { Tree.BeginUpdate(); }
-        ~TUpdateScope() { Tree.EndUpdate(); }
-    } scope(tree);
+    TUpdateScope scope(tree);
     for (const QString &path : devicePaths)
         AddDevicePath(tree, nullptr, path);
+}
+
+void BuildDeviceTree(TDeviceTree &tree, QStringList &&devicePaths)
+{
+    TUpdateScope scope(tree);
+    QStringList paths = std::move(devicePaths);
+    for (QString &path : paths) {
+        AddDevicePath(tree, nullptr, path);
+        path = QString();
+    }
 }

@@ -152,3 +152,6 @@ void AddDevicePath(TDeviceTree &tree, TDeviceNode *parent, QStringView path,
 // already in the tree stay; paths whose leading elements match them extend them. The observer
 // sees the whole build as one reset.
 void BuildDeviceTree(TDeviceTree &tree, const QStringList &devicePaths);
+// The same, releasing each path once it is in the tree, so that the nodes take the room the
+// paths leave rather than more.
+void BuildDeviceTree(TDeviceTree &tree, QStringList &&devicePaths);

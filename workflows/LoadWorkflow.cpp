@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <utility>
 
 namespace {
 
@@ -97,7 +98,7 @@ std::unique_ptr<TEdit> RunLoad(TEditingState &state, IWindowOps &window, TUnsave
     // The tree holds each distinct device path once, in the collated order of the scan.
     QStringList devicePaths = CollectDevicePaths(state.Map);
     if (!devicePaths.isEmpty())
-        BuildDeviceTree(state.Tree, devicePaths);
+        BuildDeviceTree(state.Tree, std::move(devicePaths));
 
     if (state.Tree.Count() == 0) {
         ShowBox(window, TMsgKind::Application,

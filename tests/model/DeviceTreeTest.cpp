@@ -81,6 +81,10 @@ TEST(BuildDeviceTree, OneLevelPerElementSharingLeadingNodes)
         TDeviceTree tree;
         BuildDeviceTree(tree, c.paths);
         EXPECT_EQ(Dump(tree), c.tree);
+        // Handed over, the paths are released as they go in: the same tree.
+        TDeviceTree fromTemporary;
+        BuildDeviceTree(fromTemporary, QStringList(c.paths));
+        EXPECT_EQ(Dump(fromTemporary), c.tree);
     }
 }
 
