@@ -99,6 +99,17 @@ qsizetype FirstInvalidUtf8(QByteArrayView bytes)
     return -1;
 }
 
+// Where UTF-8 splits into two parts that are valid each exactly when the whole is: the first byte
+// from the middle on that starts a character. Four continuation bytes in a row are invalid
+// anyway: then the first part is empty.
+qsizetype Utf8SplitPoint(QByteArrayView bytes)
+{
+    for (qsizetype at = bytes.size() / 2; at < std::min(bytes.size(), bytes.size() / 2 + 4); ++at)
+        if ((quint8(bytes[at]) & 0xC0) != 0x80)
+            return at;
+    return 0;
+}
+
 // Reads what is left of the file after head into one buffer with room to spare.
 QByteArray ReadRest(QFile &file, const QString &fileName, QByteArrayView head)
 {
@@ -165,23 +176,27 @@ void TMapDocument::LoadFromFile(const QString &FileName)
                 .arg(FullPath(FileName))
                 .arg(readSize - 1));
 
-    // The content is hashed and checked on a second thread while this one finds the lines.
+    // The content is hashed on a second thread while this one finds the lines; UTF-8 is checked
+    // in two parts, one on each thread.
     TMapCodec codec = TMapCodec::ForFile(encoding, FCodePage);
     TContentHash hash;
-    bool valid = true;
+    const bool utf8 = encoding == TMapEncoding::Utf8;
+    const qsizetype split = utf8 ? Utf8SplitPoint(bytes) : 0;
+    bool firstValid = true, secondValid = true;
     TFoundLines lines;
     RunSideBySide(
         [&] {
             hash.Add(ByteOrderMark(encoding));
             hash.Add(bytes);
-            valid = encoding != TMapEncoding::Utf8 || QByteArrayView(bytes).isValidUtf8();
+            secondValid = !utf8 || QByteArrayView(bytes).sliced(split).isValidUtf8();
         },
         [&] {
             if (codec.KeepsFileBytes())
                 lines = FindLines(bytes, codec);
+            firstValid = !utf8 || QByteArrayView(bytes).first(split).isValidUtf8();
         },
         bytes.size() >= ParallelBytes);
-    if (!valid)
+    if (!firstValid || !secondValid)
         throw EEncodingError(
             QStringLiteral("The file \"%1\" is not valid UTF-8: invalid byte sequence at "
                            "offset %2.")

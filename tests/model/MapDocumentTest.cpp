@@ -164,6 +164,15 @@ TEST_F(MapDocumentFiles, InvalidUtf8FailsWithTheOffsetAndKeepsTheDocument)
         {bom + "\xC0\x80", 3},      // overlong
         {bom + "a\xED\xA0\x80", 4}, // surrogate
         {bom + QByteArray(1 << 21, 'a') + "\xFF", 3 + (1 << 21)},
+        // The check runs in two parts split at the start of a character near the middle.
+        {bom + "ab\xE2\x82"
+               "cd",
+         5}, // cut short right before the split
+        {bom + "a\xE2\x82\xAC\xE2\x82"
+               "\xFF"
+               "b",
+         7},                              // invalid right after it
+        {bom + QByteArray(8, '\x80'), 3}, // no character starts near the middle
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.offset);
