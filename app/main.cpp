@@ -1,7 +1,9 @@
 // maptags: edits the device references of a map and its OPC client configuration.
 #include "app/WindowProgram.h"
+#include "support/HugePageHeap.h"
 
 int main(int argc, char **argv)
 {
+    RestartWithHugePageHeap(argv);
     return RunWindowProgram(argc, argv);
 }

@@ -17,6 +17,7 @@
 #include "model/DeviceTree.h"
 #include "model/MapDocument.h"
 #include "model/OPCTagHelper.h"
+#include "support/HugePageHeap.h"
 
 #include <QString>
 #include <QStringList>
@@ -282,6 +283,7 @@ int main(int argc, char **argv)
 {
     try {
         if (argc >= 3 && std::string(argv[1]) == "--child") {
+            RestartWithHugePageHeap(argv); // as the program's main() starts
             const int code = RunChildMode(argc - 2, argv + 2);
             ReportPeak();
             return code;

@@ -16,6 +16,7 @@
 
 #include "BenchSupport.h"
 #include "app/WindowProgram.h"
+#include "support/HugePageHeap.h"
 #include "window/DeviceTreeView.h"
 #include "window/MainWindow.h"
 
@@ -234,8 +235,10 @@ int RunDriver(const std::string &dir, int repeat)
 int main(int argc, char **argv)
 {
     try {
-        if (argc == 3 && std::string(argv[1]) == "--child")
+        if (argc == 3 && std::string(argv[1]) == "--child") {
+            RestartWithHugePageHeap(argv); // as the program's main() starts
             return RunChildMode(argv[2]);
+        }
         // The window draws without a display. The code page of maps without a byte-order mark
         // follows the locale: the C locale reads them as windows-1251 on every machine.
         setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -18,6 +18,7 @@
 
 #include "BenchSupport.h"
 #include "model/OPCTagHelper.h"
+#include "support/HugePageHeap.h"
 #include "window/DeviceTreeModel.h"
 #include "window/DeviceTreeView.h"
 #include "workflows/Workflows.h"
@@ -392,6 +393,7 @@ int main(int argc, char **argv)
         setenv("LC_ALL", "C.UTF-8", 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 0); // the filter's view needs no display
         if (argc == 4 && std::string(argv[1]) == "--session") {
+            RestartWithHugePageHeap(argv); // as the program's main() starts
             const int code = RunSession(argv[2], argv[3]);
             ReportPeak();
             return code;

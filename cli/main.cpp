@@ -1,6 +1,7 @@
 // maptags-cli: the edits of maptags without a window, for scripts and pipelines.
 #include "cli/CliSession.h"
 #include "support/CommandLine.h"
+#include "support/HugePageHeap.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -71,6 +72,7 @@ std::optional<std::vector<TCliCommand>> ReadScript(const QString &path, QString 
 
 int main(int argc, char **argv)
 {
+    RestartWithHugePageHeap(argv);
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("maptags-cli"));
 
