@@ -19,3 +19,9 @@ class EEncodingError : public EMaptagsError {
 public:
     using EMaptagsError::EMaptagsError;
 };
+
+// An edit that would make the map larger than a document holds (4 GiB); the map stays as it was.
+class EMapTooLarge : public EMaptagsError {
+public:
+    using EMaptagsError::EMaptagsError;
+};

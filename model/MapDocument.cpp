@@ -30,6 +30,17 @@ QString FullPath(const QString &fileName)
     return QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
 }
 
+// A map larger than a document holds (MaxDocumentBytes), as read or as an edit would make it.
+QString TooLarge()
+{
+    return QStringLiteral("File too large");
+}
+
+QString GrowsTooLarge()
+{
+    return QStringLiteral("The map would grow past 4 GiB: the edit is not made.");
+}
+
 [[noreturn]] void ThrowOpenError(const QString &fileName, const QString &cause)
 {
     throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(FullPath(fileName), cause));
@@ -115,6 +126,8 @@ QByteArray ReadRest(QFile &file, const QString &fileName, QByteArrayView head)
 {
     QByteArray bytes;
     qsizetype expected = std::max<qsizetype>(file.size() - file.pos(), 0) + head.size();
+    if (expected > MaxDocumentBytes)
+        ThrowOpenError(fileName, TooLarge()); // refused before a byte is read
     ReserveLargeBytes(bytes, expected + expected / SlackDivisor + 16);
     bytes.append(head);
     for (;;) {
@@ -211,7 +224,9 @@ void TMapDocument::LoadFromFile(const QString &FileName)
         bytes = codec.Encode(text);
         lines = FindLines(bytes, codec);
     }
-    std::vector<qsizetype> starts = FinishLines(bytes, codec, std::move(lines));
+    TLineStarts starts = FinishLines(bytes, codec, std::move(lines));
+    if (bytes.size() > MaxDocumentBytes)
+        ThrowOpenError(FileName, TooLarge());
 
     FBytes = std::move(bytes);
     FStarts = std::move(starts);
@@ -232,7 +247,9 @@ void TMapDocument::SetText(const QString &text)
 
 void TMapDocument::SetBytes(QByteArray bytes)
 {
-    std::vector<qsizetype> starts = MakeLines(bytes, FCodec);
+    TLineStarts starts = MakeLines(bytes, FCodec);
+    if (bytes.size() > MaxDocumentBytes)
+        throw EMapTooLarge(GrowsTooLarge());
     FBytes = std::move(bytes);
     FStarts = std::move(starts);
 }
@@ -400,6 +417,8 @@ void TMapDocument::ReplaceRuns(const std::vector<qsizetype> &found, qsizetype ma
     const qsizetype growth = newSize - oldSize;
     const qsizetype size = FBytes.size();
     const qsizetype resultSize = size + growth * qsizetype(found.size());
+    if (resultSize > MaxDocumentBytes)
+        throw EMapTooLarge(GrowsTooLarge());
     const auto copy = [](char *to, const char *from, qsizetype count) {
         if (count > 0) // an empty replacement may have no storage at all
             std::memmove(to, from, size_t(count));
@@ -437,10 +456,10 @@ void TMapDocument::ReplaceRuns(const std::vector<qsizetype> &found, qsizetype ma
 
     qsizetype shift = 0;
     auto next = found.begin();
-    for (qsizetype &start : FStarts) {
-        for (; next != found.end() && *next < start; ++next)
+    for (TLineStart &start : FStarts) {
+        for (; next != found.end() && *next < qsizetype(start); ++next)
             shift += growth;
-        start += shift;
+        start = TLineStart(qsizetype(start) + shift);
     }
 }
 

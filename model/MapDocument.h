@@ -4,6 +4,7 @@
 #include "files/FileStamp.h"
 #include "model/MapCodec.h"
 #include "model/MapEncoding.h"
+#include "model/MapLines.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -87,7 +88,7 @@ public:
     QByteArrayView Bytes() const { return FBytes; }
     const TMapCodec &Codec() const { return FCodec; }
     // Where a line's bytes start, and its bytes without the line break.
-    qsizetype LineStart(int index) const { return FStarts[size_t(index)]; }
+    qsizetype LineStart(int index) const { return qsizetype(FStarts[size_t(index)]); }
     QByteArrayView LineBytes(int index) const;
     // The line that holds the byte at offset.
     int LineAt(qsizetype offset) const;
@@ -104,7 +105,7 @@ private:
                      QByteArrayView replacement);
 
     QByteArray FBytes;
-    std::vector<qsizetype> FStarts;
+    TLineStarts FStarts;
     TMapEncoding FEncoding = TMapEncoding::Ansi;
     QByteArray FCodePage;
     TMapCodec FCodec;

@@ -13,12 +13,12 @@ namespace {
 
 // The usual map: one-byte units, every line ended by CR LF, perhaps but the last. Fills starts
 // and returns true when so; returns false, with starts undefined, otherwise.
-bool FindCrLfLines(QByteArrayView bytes, std::vector<qsizetype> &starts)
+bool FindCrLfLines(QByteArrayView bytes, TLineStarts &starts)
 {
     const char *const data = bytes.data();
     const qsizetype size = bytes.size();
     starts.reserve(size_t(size / 64 + 1));
-    AdviseHugePages(starts.data(), qsizetype(starts.capacity() * sizeof(qsizetype)));
+    AdviseHugePages(starts.data(), qsizetype(starts.capacity() * sizeof(TLineStart)));
     qsizetype lineStart = 0;
     // Called for every CR and LF in order; false when the break is not CR LF.
     const auto atBreak = [&](qsizetype at) {
@@ -26,7 +26,7 @@ bool FindCrLfLines(QByteArrayView bytes, std::vector<qsizetype> &starts)
             return true; // the LF of a CR LF
         if (data[at] != '\r' || at + 1 == size || data[at + 1] != '\n')
             return false;
-        starts.push_back(lineStart);
+        starts.push_back(TLineStart(lineStart));
         lineStart = at + 2;
         return true;
     };
@@ -46,12 +46,12 @@ bool FindCrLfLines(QByteArrayView bytes, std::vector<qsizetype> &starts)
         if ((data[at] == '\r' || data[at] == '\n') && !atBreak(at))
             return false;
     if (lineStart < size)
-        starts.push_back(lineStart);
+        starts.push_back(TLineStart(lineStart));
     return true;
 }
 
 // Any other map: unit by unit, rewriting the bytes when some break is not CR LF.
-void SplitAnyLines(QByteArray &bytes, const TMapCodec &codec, std::vector<qsizetype> &starts)
+void SplitAnyLines(QByteArray &bytes, const TMapCodec &codec, TLineStarts &starts)
 {
     const qsizetype unit = codec.UnitBytes();
     const QByteArrayView crLf = codec.LineBreak();
@@ -82,11 +82,11 @@ void SplitAnyLines(QByteArray &bytes, const TMapCodec &codec, std::vector<qsizet
 
     starts.clear();
     starts.reserve(breaks.size() + 1);
-    AdviseHugePages(starts.data(), qsizetype(starts.capacity() * sizeof(qsizetype)));
+    AdviseHugePages(starts.data(), qsizetype(starts.capacity() * sizeof(TLineStart)));
     if (grown == 0) {
         qsizetype lineStart = 0;
         for (const TBreak &lineBreak : breaks) {
-            starts.push_back(lineStart);
+            starts.push_back(TLineStart(lineStart));
             lineStart = lineBreak.At + lineBreak.Bytes;
         }
         return;
@@ -95,7 +95,7 @@ void SplitAnyLines(QByteArray &bytes, const TMapCodec &codec, std::vector<qsizet
     ReserveLargeBytes(out, size + grown);
     qsizetype from = 0;
     const auto endLine = [&](qsizetype to) {
-        starts.push_back(out.size());
+        starts.push_back(TLineStart(out.size()));
         out.append(bytes.constData() + from, to - from);
         out.append(crLf);
     };
@@ -117,7 +117,7 @@ TFoundLines FindLines(QByteArrayView bytes, const TMapCodec &codec)
     return found;
 }
 
-std::vector<qsizetype> FinishLines(QByteArray &bytes, const TMapCodec &codec, TFoundLines found)
+TLineStarts FinishLines(QByteArray &bytes, const TMapCodec &codec, TFoundLines found)
 {
     if (!found.InDocumentForm) {
         SplitAnyLines(bytes, codec, found.Starts);
@@ -128,7 +128,7 @@ std::vector<qsizetype> FinishLines(QByteArray &bytes, const TMapCodec &codec, TF
     return std::move(found.Starts);
 }
 
-std::vector<qsizetype> MakeLines(QByteArray &bytes, const TMapCodec &codec)
+TLineStarts MakeLines(QByteArray &bytes, const TMapCodec &codec)
 {
     return FinishLines(bytes, codec, FindLines(bytes, codec));
 }

@@ -193,6 +193,27 @@ TEST_F(MapDocumentFiles, InvalidUtf8FailsWithTheOffsetAndKeepsTheDocument)
     }
 }
 
+// A document holds at most 4 GiB: a larger map is refused before a byte of it is read (the file
+// here is sparse: it takes no room on the disk).
+TEST_F(MapDocumentFiles, MapLargerThanADocumentHoldsIsRefusedUnread)
+{
+    QFile file(Temp("huge.conf"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    if (!file.resize(qint64(1) << 32))
+        GTEST_SKIP() << "this file system cannot hold a 4 GiB file";
+    file.close();
+    TMapDocument map;
+    map.SetText("kept\r\n");
+    try {
+        map.LoadFromFile(Temp("huge.conf"));
+        ADD_FAILURE() << "no error";
+    } catch (const EFOpenError &e) {
+        EXPECT_EQ(e.Message(),
+                  QString("Cannot open file \"%1\". File too large").arg(Temp("huge.conf")));
+    }
+    EXPECT_EQ(Lines(map), QStringList{"kept"});
+}
+
 TEST_F(MapDocumentFiles, SaveThatCannotCreateFails)
 {
     TMapDocument map;
