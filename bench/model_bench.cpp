@@ -29,6 +29,7 @@
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -50,11 +51,12 @@ void Load(TMapDocument &map, TDeviceTree &tree, const QString &file)
     stage = TStopwatch();
     QStringList paths = CollectDevicePaths(map);
     std::printf("%s", TimeLines("load.scan", stage.Elapsed()).c_str());
+    const qsizetype pathCount = paths.size();
     stage = TStopwatch();
-    BuildDeviceTree(tree, paths);
+    BuildDeviceTree(tree, std::move(paths));
     std::printf("%s", TimeLines("load.tree", stage.Elapsed()).c_str());
     std::printf("%s", TimeLines("load.total", total.Elapsed()).c_str());
-    std::printf("lines=%d\npaths=%lld\nnodes=%d\n", map.Count(), (long long)paths.size(),
+    std::printf("lines=%d\npaths=%lld\nnodes=%d\n", map.Count(), (long long)pathCount,
                 tree.Count());
 }
 
