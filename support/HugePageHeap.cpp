@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <sys/auxv.h>
 #include <unistd.h>
 
 namespace {
@@ -31,6 +32,10 @@ std::optional<std::string> TunablesWithHugePageHeap(const char *current)
 void RestartWithHugePageHeap(char **argv)
 {
 #if defined(__linux__) && defined(__GLIBC__)
+    // A program started with raised privileges gets its tunables filtered by glibc: it could
+    // never see the setting and would start itself again and again.
+    if (::getauxval(AT_SECURE) != 0)
+        return;
     const char *current = std::getenv("GLIBC_TUNABLES");
     const std::optional<std::string> tunables = TunablesWithHugePageHeap(current);
     if (!tunables)
