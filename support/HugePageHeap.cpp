@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+
+#if defined(__linux__) && defined(__GLIBC__)
 #include <sys/auxv.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
