@@ -16,11 +16,11 @@ QByteArray native(const QString &path)
 
 bool sameFile(const QString &first, const QString &second)
 {
-    struct stat a {
-    }, b{};
-    return ::stat(native(first).constData(), &a) == 0 &&
-           ::stat(native(second).constData(), &b) == 0 && a.st_dev == b.st_dev &&
-           a.st_ino == b.st_ino;
+    struct stat firstInfo {};
+    struct stat secondInfo {};
+    return ::stat(native(first).constData(), &firstInfo) == 0 &&
+           ::stat(native(second).constData(), &secondInfo) == 0 &&
+           firstInfo.st_dev == secondInfo.st_dev && firstInfo.st_ino == secondInfo.st_ino;
 }
 
 // A link is a snapshot only if the save's rename leaves it as the file's one name: a regular

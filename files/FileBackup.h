@@ -23,7 +23,6 @@ public:
     // (or, where no copy can be made, goes: the file itself still holds those bytes).
     void Detach();
 
-    bool Linked() const { return FLinked; }
     const QString &Source() const { return FSource; }
     const QString &Backup() const { return FBackup; }
 

@@ -14,8 +14,8 @@
 
 namespace {
 
-// A map is written in pieces of this size rather than in one call: on the machines measured, one
-// write(2) of a 100 MB buffer took 80-200 ms where the same bytes in 1 MiB pieces took 14 ms,
+// A file is written in pieces of this size rather than in one call: on the machines measured,
+// one write(2) of a 100 MB map took 80-200 ms where the same bytes in 1 MiB pieces took 14 ms,
 // steadily, and smaller pieces gained nothing more.
 constexpr qsizetype WritePiece = 1 << 20;
 

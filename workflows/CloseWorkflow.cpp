@@ -159,9 +159,10 @@ bool RunSave(TEditingState &state, IWindowOps &window, const std::function<QDate
 
     MakeBackupFolder(backupFolder);
 
-    // Every copy is made before the first save, so that a failed copy saves nothing. The copies
-    // are of the files as they are on disk now, each named by its own reading of the clock; the
-    // record of changes takes the last one, so that it sorts beside the copies of its save.
+    // Every backup is made before the first save, so that a failed backup saves nothing. The
+    // backups are of the files as they are on disk now, each named by its own reading of the
+    // clock; the record of changes takes the last one, so that it sorts beside the backups of its
+    // save.
     QString stamp;
     TSaveBackups backups;
     if (saveMap) {
