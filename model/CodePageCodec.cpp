@@ -55,19 +55,19 @@ std::unique_ptr<TSingleByteTables> BuildTables(const QByteArray &codePage)
         const QByteArray back = encoder.encode(QStringView(&decoded.constData()[b], 1));
         if (c == 0 || (c != 0xFFFD && back.size() == 1 && quint8(back[0]) == b &&
                        tables->FromUnicode[c] == 0)) {
-            tables->ToUnicode[b] = c;
+            tables->ToUnicode[size_t(b)] = c;
             tables->FromUnicode[c] = quint8(b);
             continue;
         }
         // A byte the code page leaves undefined (or a second byte for one character) stands for
         // itself as the lone surrogate U+DC00 + byte, so that a map is saved as it was read.
         const char16_t escaped = char16_t(0xDC00 + b);
-        tables->ToUnicode[b] = escaped;
+        tables->ToUnicode[size_t(b)] = escaped;
         tables->FromUnicode[escaped] = quint8(b);
     }
     tables->KeepsAscii = true;
     for (int b = 0; b < 0x80; ++b)
-        tables->KeepsAscii = tables->KeepsAscii && tables->ToUnicode[b] == b;
+        tables->KeepsAscii = tables->KeepsAscii && tables->ToUnicode[size_t(b)] == b;
     // Each byte is a character of its own, and no two bytes decode to the same character.
     tables->BreaksStandAlone = tables->ToUnicode['\r'] == u'\r' && tables->ToUnicode['\n'] == u'\n';
     return tables;

@@ -60,7 +60,7 @@ xmlNodePtr TXMLOpc_da_server_listType::ItemAt(int Index) const
     const std::vector<xmlNodePtr> &items = Items();
     if (Index < 0 || Index >= int(items.size()))
         throw indexError(Index, int(items.size()));
-    return items[Index];
+    return items[size_t(Index)];
 }
 
 xmlNodePtr TXMLOpc_da_server_listType::NewServerElement() const

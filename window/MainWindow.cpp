@@ -135,7 +135,7 @@ void TMainWindow::CreateControls()
 
     // Undo and redo: the keys anywhere in the window, the buttons for the mouse.
     QAction *undo = FUndoStack.createUndoAction(this);
-    undo->setShortcuts({QKeySequence::Undo});
+    undo->setShortcuts(QKeySequence::Undo);
     QAction *redo = FUndoStack.createRedoAction(this);
     redo->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});

@@ -535,8 +535,9 @@ TEST_F(CloseTest, SavedFilesKeepTheirModesAndOwners)
     const Case cases[] = {{MapFile(), 0640, 1234, 5678}, {ConfigFile(), 0604, 4321, 8765}};
     for (const Case &c : cases) {
         ASSERT_EQ(::chmod(QFile::encodeName(c.file).constData(), c.mode), 0);
-        if (root)
+        if (root) {
             ASSERT_EQ(::chown(QFile::encodeName(c.file).constData(), c.owner, c.group), 0);
+        }
     }
     EditBoth();
     EXPECT_TRUE(Close(TMsgResult::OK, {Moment(9), Moment(10)}));
