@@ -6,9 +6,9 @@
 // A load allocates tens of thousands of small blocks from fresh memory (the scan's tables, the
 // sort keys, the tree's nodes). In 4 KiB pages that is a page fault every few dozen blocks, and on
 // a virtual machine each fault is a trip to the hypervisor; with the heap in transparent huge
-// pages a 1,000,000-line map loads with half the faults and a fifth less time. glibc puts its heap
-// in huge pages when its tunable glibc.malloc.hugetlb is 1, and reads its tunables only as a
-// program starts.
+// pages a 1,000,000-line map loads with a seventh of the faults and a fifth less time. glibc puts
+// its heap in huge pages when its tunable glibc.malloc.hugetlb is 1, and reads its tunables only
+// as a program starts.
 
 // GLIBC_TUNABLES for a process that started with current (null: unset) and shall have its heap in
 // huge pages; nothing when current already decides glibc.malloc.hugetlb, either way.
