@@ -360,7 +360,7 @@ void TMainWindow::ExpandNode(TDeviceNode *node)
 {
     DeviceTreeView->expand(DeviceTreeView->IndexOf(node));
     // Painted now: a load expands the first node as its last step on the tree, and what follows
-    // (freeing the scan's list, a question whose box is built before its event loop paints)
-    // would otherwise hold back the first sight of the tree.
+    // (a question whose box is built before its event loop paints) would otherwise hold back the
+    // first sight of the tree.
     DeviceTreeView->viewport()->repaint();
 }

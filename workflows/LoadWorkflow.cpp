@@ -109,9 +109,6 @@ std::unique_ptr<TEdit> RunLoad(TEditingState &state, IWindowOps &window, TUnsave
     // The server nodes become visible.
     TDeviceNode *protocolNode = state.Tree.FirstNode();
     window.ExpandNode(protocolNode);
-    // The list goes once the window has the tree to show: freeing its strings one by one takes
-    // longer than the tree's first paint.
-    devicePaths = QStringList();
 
     // Servers the configuration registers but no tag of the map names under DA; only the
     // servers of DA are registered in opcclient.conf.
