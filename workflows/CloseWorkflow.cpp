@@ -12,7 +12,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -37,20 +36,6 @@ void MakeBackupFolder(const QString &folder)
         throw EMaptagsError(QStringLiteral("Не удалось создать папку резервных копий:\r\n%1\r\n%2")
                                 .arg(Shown(folder), reason));
     }
-}
-
-struct TBackup {
-    QString Source; // the file about to be overwritten
-    QString Copy;   // its name in the backup folder
-};
-
-// The copy's name carries stamp; nothing to copy when the file is gone.
-std::optional<TBackup> PlanBackup(const QString &file, const QString &folder, const QString &prefix,
-                                  const QString &stamp)
-{
-    if (!QFileInfo(file).isFile())
-        return std::nullopt;
-    return TBackup{file, FreeBackupName(folder, prefix, stamp, QStringLiteral(".conf"))};
 }
 
 // A file is overwritten only once its backup is safe (see TFileBackup for how it is kept).
@@ -79,9 +64,14 @@ public:
                 backup.Detach();
     }
 
-    void Make(const TBackup &planned)
+    // Keeps file in folder under a free name that carries stamp; nothing to keep when the file
+    // is gone.
+    void Keep(const QString &file, const QString &folder, const QString &prefix,
+              const QString &stamp)
     {
-        FBackups.emplace_back(planned.Source, planned.Copy);
+        if (!QFileInfo(file).isFile())
+            return;
+        FBackups.emplace_back(file, FreeBackupName(folder, prefix, stamp, QStringLiteral(".conf")));
         MakeBackup(FBackups.back());
     }
     void Saved() { FSaved = true; }
@@ -167,15 +157,11 @@ bool RunSave(TEditingState &state, IWindowOps &window, const std::function<QDate
     TSaveBackups backups;
     if (saveMap) {
         stamp = BackupTimeStamp(clock());
-        if (const auto backup =
-                PlanBackup(mapPath, backupFolder, QStringLiteral("map_zobrit"), stamp))
-            backups.Make(*backup);
+        backups.Keep(mapPath, backupFolder, QStringLiteral("map_zobrit"), stamp);
     }
     if (saveConfig) {
         stamp = BackupTimeStamp(clock());
-        if (const auto backup =
-                PlanBackup(configPath, backupFolder, QStringLiteral("opcclient_zobrit"), stamp))
-            backups.Make(*backup);
+        backups.Keep(configPath, backupFolder, QStringLiteral("opcclient_zobrit"), stamp);
     }
     if (stamp.isEmpty())
         stamp = BackupTimeStamp(clock());
