@@ -15,8 +15,7 @@
 
 QStringView TagOfLine(QStringView line)
 {
-    const TagScan::TView<char16_t> tag =
-        TagScan::TagOfLine(TagScan::TView<char16_t>(line.utf16(), std::size_t(line.size())));
+    const TagScan::TView<char16_t> tag = TagScan::TagOfLine(TagScan::ViewOf(line));
     return QStringView(tag.data(), qsizetype(tag.size()));
 }
 
@@ -199,9 +198,6 @@ private:
 } // namespace
 
 namespace {
-
-// Below this many bytes of map the scan takes one thread.
-constexpr qsizetype ParallelBytes = 1 << 20;
 
 // The distinct non-empty device paths of the lines, as bytes.
 TDistinctStrings DistinctPathBytes(const TMapDocument &map, TLineRange range)

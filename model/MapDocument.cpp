@@ -20,8 +20,6 @@ namespace {
 
 // Room kept after the bytes, so that most renames that lengthen names move them in place.
 constexpr qsizetype SlackDivisor = 64;
-// Below this size a second thread for the checks of a load costs more than it saves.
-constexpr qsizetype ParallelBytes = 1 << 20;
 // Piece of the text converted at a time when the file's encoding is not the one kept.
 constexpr qsizetype ConvertBytes = 1 << 20;
 
@@ -315,19 +313,14 @@ std::vector<qsizetype> TMapDocument::Occurrences(QByteArrayView pattern, bool fi
     const char *const data = FBytes.constData();
     const qsizetype size = FBytes.size();
     for (qsizetype at = matcher.indexIn(data, size, 0); at >= 0;) {
-        if (FCodec.MatchesOnlyOnBoundaries()) {
-            found.push_back(at);
-            if (firstOnly)
-                break;
-            at = matcher.indexIn(data, size, at + pattern.size());
-            continue;
-        }
-        const int line = LineAt(at);
-        const qsizetype start = FStarts[size_t(line)];
-        if (!FCodec.OnCharacterBoundaries(LineBytes(line), at - start,
-                                          at - start + pattern.size())) {
-            at = matcher.indexIn(data, size, at + 1); // bytes inside other characters
-            continue;
+        if (!FCodec.MatchesOnlyOnBoundaries()) {
+            const int line = LineAt(at);
+            const qsizetype start = LineStart(line);
+            if (!FCodec.OnCharacterBoundaries(LineBytes(line), at - start,
+                                              at - start + pattern.size())) {
+                at = matcher.indexIn(data, size, at + 1); // bytes inside other characters
+                continue;
+            }
         }
         found.push_back(at);
         if (firstOnly)

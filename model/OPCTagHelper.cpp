@@ -51,15 +51,11 @@ QString ReplaceEach(const QString &text, const QStringList &oldPatterns,
     return result;
 }
 
-static TagScan::TView<char16_t> ToUnits(QStringView text)
-{
-    return {text.utf16(), std::size_t(text.size())};
-}
-
 static QString ReplaceServerId(const QString &text, QStringView id)
 {
     QString result;
-    return TagScan::AppendWithServerId(result, TagScan::ViewOf(text), ToUnits(id)) ? result : text;
+    return TagScan::AppendWithServerId(result, TagScan::ViewOf(text), TagScan::ViewOf(id)) ? result
+                                                                                           : text;
 }
 
 QString CollapseServerId(const QString &text)
@@ -145,5 +141,5 @@ QString DevicePathOf(QStringView tag)
 
 void DevicePathOf(QStringView tag, QString &path, QString &scratch)
 {
-    TagScan::DevicePathOf(ToUnits(tag), path, scratch);
+    TagScan::DevicePathOf(TagScan::ViewOf(tag), path, scratch);
 }

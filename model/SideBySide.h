@@ -4,6 +4,10 @@
 #include <system_error>
 #include <thread>
 
+// Below this many bytes of a map, a second thread for its load or its scan costs more than it
+// saves.
+inline constexpr long long ParallelBytes = 1 << 20;
+
 // Runs beside() on a second thread while here() runs on this one, and returns when both are done,
 // throwing what either threw. The two must not write what the other reads. A thread costs more
 // than it saves on small work: with parallel false, or when no thread can be started, both run

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <array>
@@ -34,9 +35,9 @@ inline constexpr TView<Char> Word{TWordUnits<Char, Ascii>::Units.data(),
                                   TWordUnits<Char, Ascii>::Units.size()};
 
 // The storage the scan writes paths into: QString for text, QByteArray for bytes.
-inline TView<char16_t> ViewOf(const QString &text)
+inline TView<char16_t> ViewOf(QStringView text)
 {
-    return {reinterpret_cast<const char16_t *>(text.constData()), std::size_t(text.size())};
+    return {text.utf16(), std::size_t(text.size())};
 }
 inline TView<char> ViewOf(const QByteArray &bytes)
 {
