@@ -123,17 +123,17 @@ QByteArrayView BytesOf(const QString &path)
 
 // The distinct byte strings added, in the order first met. Each is hashed once; a lookup
 // compares hashes (kept in the slot, so that most misses touch no other memory) before bytes,
-// which it finds from the slot with their size in front of them.
+// which it finds from the slot with their size in front of them. A slot's place follows from the
+// hash it keeps, so that a larger table is filled from the slots without reading a string again.
 class TDistinctStrings {
 public:
     TDistinctStrings() : FSlots(1024) {}
 
     void Add(QByteArrayView bytes)
     {
-        const size_t hash = qHash(bytes);
-        const auto tag = quint32(hash >> 32) | 1; // never 0, which marks a free slot
+        const auto tag = quint32(qHash(bytes) >> 32) | 1; // never 0, which marks a free slot
         const size_t mask = FSlots.size() - 1;
-        for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        for (size_t slot = Place(tag, mask);; slot = (slot + 1) & mask) {
             TSlot &entry = FSlots[slot];
             if (entry.Tag == 0) {
                 entry = {tag, Append(bytes)};
@@ -155,6 +155,10 @@ private:
         quint32 Offset = 0;
     };
     using TSize = quint32;
+
+    // The first slot to try for a tag: its 31 hash bits (the lowest is always set), as many as
+    // the table needs.
+    static size_t Place(quint32 tag, size_t mask) { return size_t(tag >> 1) & mask; }
 
     // Stores the bytes behind their size; returns where.
     quint32 Append(QByteArrayView bytes)
@@ -180,12 +184,13 @@ private:
     {
         std::vector<TSlot> table(FSlots.size() * 2);
         const size_t mask = table.size() - 1;
-        for (const quint32 offset : FOffsets) {
-            const size_t hash = qHash(Stored(offset));
-            size_t slot = hash & mask;
+        for (const TSlot &entry : FSlots) {
+            if (entry.Tag == 0)
+                continue;
+            size_t slot = Place(entry.Tag, mask);
             while (table[slot].Tag != 0)
                 slot = (slot + 1) & mask;
-            table[slot] = {quint32(hash >> 32) | 1, offset};
+            table[slot] = entry;
         }
         FSlots = std::move(table);
     }
