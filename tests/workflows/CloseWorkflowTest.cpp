@@ -45,18 +45,21 @@ TFileId IdOf(const QString &path)
     return {info.st_ino, info.st_nlink};
 }
 
-// Whether the folder's file system gives a file a second name (a hard link).
+// Gives file a second name (a hard link); false where the file system cannot.
+bool AddName(const QString &file, const QString &name)
+{
+    return ::link(QFile::encodeName(file).constData(), QFile::encodeName(name).constData()) == 0;
+}
+
+// Whether the folder's file system gives a file a second name.
 bool LinksWork(const QString &folder)
 {
-    const QByteArray file = QFile::encodeName(folder + QStringLiteral("/link-probe"));
-    const QByteArray name = file + "-2";
-    const int fd = ::open(file.constData(), O_CREAT | O_WRONLY, 0644);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    const bool linked = ::link(file.constData(), name.constData()) == 0;
-    ::unlink(name.constData());
-    ::unlink(file.constData());
+    const QString file = folder + QStringLiteral("/link-probe");
+    const QString name = file + QStringLiteral("-2");
+    WriteBytes(file, "");
+    const bool linked = AddName(file, name);
+    QFile::remove(name);
+    QFile::remove(file);
     return linked;
 }
 
@@ -289,8 +292,7 @@ TEST_F(CloseTest, ACopyCutShortLeavesNoPartialBackup)
     EditBoth();
     // A second name makes the backup a copy (see AMapWithAnotherNameIsCopied); a file system
     // without such names copies anyway.
-    ::link(QFile::encodeName(MapFile()).constData(),
-           QFile::encodeName(Root() + QStringLiteral("/map-name.conf")).constData());
+    AddName(MapFile(), Root() + QStringLiteral("/map-name.conf"));
     QString error;
     {
         TFileSizeLimit limit(rlim_t(ReadBytes(MapFile()).size() / 2));
@@ -328,7 +330,7 @@ TEST_F(CloseTest, EachBackupIsTheReplacedFileItself)
 TEST_F(CloseTest, AMapWithAnotherNameIsCopied)
 {
     const QString otherName = Root() + QStringLiteral("/map-name.conf");
-    if (::link(QFile::encodeName(MapFile()).constData(), QFile::encodeName(otherName).constData()))
+    if (!AddName(MapFile(), otherName))
         GTEST_SKIP() << "this file system gives no file a second name";
     EditMap();
     Close(TMsgResult::OK, {Moment()});
