@@ -42,22 +42,18 @@ QString Q(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
-// Loads as the load button does: the document, the tag scan and the tree; prints each stage.
+// Loads as the load button does: the document, then the tag scan feeding the tree; prints each
+// stage.
 void Load(TMapDocument &map, TDeviceTree &tree, const QString &file)
 {
     TStopwatch total, stage;
     map.LoadFromFile(file);
     std::printf("%s", TimeLines("load.file", stage.Elapsed()).c_str());
     stage = TStopwatch();
-    QStringList paths = CollectDevicePaths(map);
+    BuildDeviceTree(tree, map);
     std::printf("%s", TimeLines("load.scan", stage.Elapsed()).c_str());
-    const qsizetype pathCount = paths.size();
-    stage = TStopwatch();
-    BuildDeviceTree(tree, std::move(paths));
-    std::printf("%s", TimeLines("load.tree", stage.Elapsed()).c_str());
     std::printf("%s", TimeLines("load.total", total.Elapsed()).c_str());
-    std::printf("lines=%d\npaths=%lld\nnodes=%d\n", map.Count(), (long long)pathCount,
-                tree.Count());
+    std::printf("lines=%d\nnodes=%d\n", map.Count(), tree.Count());
 }
 
 // The child side of an edit or a save: loads the map, answers with the load's figures, then
@@ -215,7 +211,7 @@ struct TDriver {
         const long baselineKb = std::stol(Child({"idle", Map})["peak"]);
 
         // Load: grep, then a fresh process that loads, N times.
-        TSamples grepRuns, total, file, scan, build;
+        TSamples grepRuns, total, file, scan;
         long loadPeakKb = 0;
         std::map<std::string, std::string> counts;
         for (int i = 0; i < Runs; ++i) {
@@ -224,14 +220,12 @@ struct TDriver {
             total.Add(TimeValue(counts, "load.total"));
             file.Add(TimeValue(counts, "load.file"));
             scan.Add(TimeValue(counts, "load.scan"));
-            build.Add(TimeValue(counts, "load.tree"));
             loadPeakKb = std::max(loadPeakKb, std::stol(counts["peak"]));
         }
         std::vector<TRow> rows = {
             {"load (LoadFromFile+scan+tree)", total, "grep -c Tag", grepRuns, 4, loadPeakKb},
             {"  LoadFromFile", file, "grep -c Tag", grepRuns},
-            {"  CollectDevicePaths", scan, "grep -c Tag", grepRuns},
-            {"  BuildDeviceTree", build, "grep -c Tag", grepRuns},
+            {"  BuildDeviceTree (scan + tree)", scan, "grep -c Tag", grepRuns},
         };
         auto add = [&](std::vector<TRow> more) {
             rows.insert(rows.end(), more.begin(), more.end());
@@ -262,7 +256,7 @@ struct TDriver {
         std::printf("  %lld bytes, %s lines, %s device paths, %s tree nodes; median of %d runs, "
                     "each beside a run of its peer, (min-max) of the wall-clock times; peak "
                     "memory per child process, x file = multiple of this map file\n",
-                    fileBytes, Value(counts, "lines").c_str(), Value(counts, "paths").c_str(),
+                    fileBytes, Value(counts, "lines").c_str(), Value(names, "paths").c_str(),
                     Value(counts, "nodes").c_str(), Runs);
         std::printf("  a child process that reads nothing peaks at %.1f MiB (libraries)\n",
                     baselineKb / 1024.0);

@@ -69,7 +69,7 @@ int RunChildMode(const std::string &mode, const std::string &path)
         TMapDocument map;
         auto tree = std::make_unique<TDeviceTree>();
         map.LoadFromFile(file);
-        BuildDeviceTree(*tree, CollectDevicePaths(map));
+        BuildDeviceTree(*tree, map);
         std::printf("%s", TimeLines("load", watch.Elapsed()).c_str());
         std::printf("lines=%d\nnodes=%d\n", map.Count(), tree->Count());
         TStopwatch freeing;

@@ -1,5 +1,7 @@
 #include "model/DevicePaths.h"
 
+#include "model/DeviceTree.h"
+#include "model/LargeText.h"
 #include "model/MapDocument.h"
 #include "model/OPCTagHelper.h"
 #include "model/SideBySide.h"
@@ -9,8 +11,10 @@
 #include <QLocale>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 QStringView TagOfLine(QStringView line)
@@ -27,11 +31,6 @@ QCollator DevicePathCollator()
     QCollator collator(locale);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     return collator;
-}
-
-QStringList CollectDevicePaths(const TMapDocument &map)
-{
-    return CollectDevicePaths(map, DevicePathCollator());
 }
 
 namespace {
@@ -149,6 +148,14 @@ public:
     qsizetype Count() const { return qsizetype(FOffsets.size()); }
     QByteArrayView At(qsizetype index) const { return Stored(FOffsets[size_t(index)]); }
 
+    // Once every string is in: the lookup table goes, and so do the pages of the strings'
+    // storage that no string uses, while the strings stay readable by index.
+    void Seal()
+    {
+        FSlots = {};
+        ReleaseUnusedTail(FText.data(), FText.size() + 1, FText.capacity());
+    }
+
 private:
     struct TSlot {
         quint32 Tag = 0; // high half of the hash, or 0 for a free slot
@@ -225,9 +232,11 @@ QCollator CopyOf(const QCollator &collator)
     return copy;
 }
 
-} // namespace
-
-QStringList CollectDevicePaths(const TMapDocument &map, const QCollator &collator)
+// Calls take(path) for each distinct device path, in the order CollectDevicePaths lists them.
+// Each path is decoded just before it is handed over, into storage reused from path to path:
+// no list of all paths is ever held.
+void ForEachDevicePath(const TMapDocument &map, const QCollator &collator,
+                       const std::function<void(QStringView)> &take)
 {
     // Exact repeats are dropped on the bytes of each path; only the distinct paths, in the order
     // they are first met, are decoded. The same bytes always decode to the same text. A large
@@ -247,16 +256,20 @@ QStringList CollectDevicePaths(const TMapDocument &map, const QCollator &collato
     for (qsizetype i = 0; i < secondHalf.Count(); ++i)
         distinctBytes.Add(secondHalf.At(i));
     secondHalf = {};
+    distinctBytes.Seal();
 
-    // Each distinct path is decoded and collated once, again in two halves side by side. The
-    // texts are not kept meanwhile: the bytes take less room, and are decoded again for the
-    // result once the keys are gone.
+    // Each distinct path is collated once, again in two halves side by side. The texts are not
+    // kept meanwhile: the bytes take less room, and are decoded again, one at a time, once the
+    // keys are gone.
     const bool decoded = !map.Codec().KeepsAscii(); // the paths are UTF-16 text already
-    const auto textOf = [&](qsizetype index) {
+    const auto decode = [&](qsizetype index, QString &text) {
         const QByteArrayView bytes = distinctBytes.At(index);
-        return decoded ? QString(reinterpret_cast<const QChar *>(bytes.data()),
-                                 bytes.size() / qsizetype(sizeof(QChar)))
-                       : map.Codec().Decode(bytes);
+        if (decoded) {
+            text.resize(bytes.size() / qsizetype(sizeof(QChar)));
+            std::memcpy(text.data(), bytes.data(), size_t(bytes.size()));
+        } else {
+            map.Codec().Decode(bytes, text);
+        }
     };
     const qsizetype count = distinctBytes.Count();
     const qsizetype half = parallel ? count / 2 : count;
@@ -264,8 +277,11 @@ QStringList CollectDevicePaths(const TMapDocument &map, const QCollator &collato
     const auto collate = [&](const QCollator &rules, qsizetype from, qsizetype to,
                              std::vector<QCollatorSortKey> &out) {
         out.reserve(size_t(to - from));
-        for (qsizetype i = from; i < to; ++i)
-            out.push_back(rules.sortKey(textOf(i)));
+        QString text;
+        for (qsizetype i = from; i < to; ++i) {
+            decode(i, text);
+            out.push_back(rules.sortKey(text));
+        }
     };
     RunSideBySide([&] { collate(CopyOf(collator), half, count, secondKeys); },
                   [&] { collate(collator, 0, half, keys); }, parallel);
@@ -286,11 +302,42 @@ QStringList CollectDevicePaths(const TMapDocument &map, const QCollator &collato
                 order.end());
     keys = {};
 
+    QString text;
+    for (const qsizetype at : order) {
+        decode(at, text);
+        take(text);
+    }
+}
+
+} // namespace
+
+QStringList CollectDevicePaths(const TMapDocument &map, const QCollator &collator)
+{
     QStringList paths;
-    paths.reserve(qsizetype(order.size()));
-    for (const qsizetype at : order)
-        paths.append(textOf(at));
+    ForEachDevicePath(map, collator, [&paths](QStringView path) { paths.append(path.toString()); });
     return paths;
+}
+
+QStringList CollectDevicePaths(const TMapDocument &map)
+{
+    return CollectDevicePaths(map, DevicePathCollator());
+}
+
+void BuildDeviceTree(TDeviceTree &tree, const TMapDocument &map, const QCollator &collator)
+{
+    // The batch opens with the first path: a map without paths leaves the tree, and whoever
+    // observes it, untouched.
+    std::optional<TDeviceTreeUpdate> batch;
+    ForEachDevicePath(map, collator, [&](QStringView path) {
+        if (!batch)
+            batch.emplace(tree);
+        AddDevicePath(tree, nullptr, path);
+    });
+}
+
+void BuildDeviceTree(TDeviceTree &tree, const TMapDocument &map)
+{
+    BuildDeviceTree(tree, map, DevicePathCollator());
 }
 
 TTagCensus TakeTagCensus(const TMapDocument &map)

@@ -3,6 +3,7 @@
 #include <QCollator>
 #include <QStringList>
 
+class TDeviceTree;
 class TMapDocument;
 
 // The tag scan: the device path of the first tag on each line of the map, sorted by the
@@ -10,6 +11,13 @@ class TMapDocument;
 QStringList CollectDevicePaths(const TMapDocument &map, const QCollator &collator);
 // The same with the collation of the user's locale, letter case ignored (DevicePathCollator).
 QStringList CollectDevicePaths(const TMapDocument &map);
+
+// Adds the paths CollectDevicePaths lists to the tree, in its order, as BuildDeviceTree of that
+// list does (one reset for the observer; none when the map has no paths). Each path goes in as
+// soon as it is decoded, so that the list is never held whole beside the tree.
+void BuildDeviceTree(TDeviceTree &tree, const TMapDocument &map, const QCollator &collator);
+// The same with DevicePathCollator.
+void BuildDeviceTree(TDeviceTree &tree, const TMapDocument &map);
 
 // Case-insensitive collation of the user's locale; Russian when the locale names no language
 // (C or POSIX), since the maps this program edits are Cyrillic.

@@ -5,8 +5,10 @@
 
 namespace {
 
-// Below this many children a walk is as fast as a hash lookup and costs no memory.
-constexpr int IndexedChildCount = 16;
+// Below this many children a parent is searched by a walk. Comparing a few dozen short texts
+// takes about as long as hashing one, and an index costs some 1.5 KB: most devices have a few
+// dozen sub-devices, and indexing each of them made a large map's tree a third larger.
+constexpr int IndexedChildCount = 64;
 
 int SubtreeSize(const TDeviceNode &node)
 {
@@ -306,29 +308,9 @@ void AddDevicePath(TDeviceTree &tree, TDeviceNode *parent, QStringView path,
     }
 }
 
-namespace {
-
-struct TUpdateScope {
-    TDeviceTree &Tree;
-    explicit TUpdateScope(TDeviceTree &tree) : Tree(tree) { Tree.BeginUpdate(); }
-    ~TUpdateScope() { Tree.EndUpdate(); }
-};
-
-} // namespace
-
 void BuildDeviceTree(TDeviceTree &tree, const QStringList &devicePaths)
 {
-    TUpdateScope scope(tree);
+    const TDeviceTreeUpdate batch(tree);
     for (const QString &path : devicePaths)
         AddDevicePath(tree, nullptr, path);
-}
-
-void BuildDeviceTree(TDeviceTree &tree, QStringList &&devicePaths)
-{
-    TUpdateScope scope(tree);
-    QStringList paths = std::move(devicePaths);
-    for (QString &path : paths) {
-        AddDevicePath(tree, nullptr, path);
-        path = QString();
-    }
 }

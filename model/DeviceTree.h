@@ -134,6 +134,18 @@ private:
     int FCount = 0;
 };
 
+// Holds one batch of changes of a tree open while it lives (BeginUpdate .. EndUpdate).
+class TDeviceTreeUpdate {
+public:
+    explicit TDeviceTreeUpdate(TDeviceTree &tree) : FTree(tree) { FTree.BeginUpdate(); }
+    ~TDeviceTreeUpdate() { FTree.EndUpdate(); }
+    TDeviceTreeUpdate(const TDeviceTreeUpdate &) = delete;
+    TDeviceTreeUpdate &operator=(const TDeviceTreeUpdate &) = delete;
+
+private:
+    TDeviceTree &FTree;
+};
+
 // The first child of parent (the first top-level node when parent is nullptr) whose text equals
 // text exactly, letter case included; nullptr when there is none. Parents with many children are
 // searched through a hash index of their children's texts, so a lookup takes constant time
@@ -152,6 +164,3 @@ void AddDevicePath(TDeviceTree &tree, TDeviceNode *parent, QStringView path,
 // already in the tree stay; paths whose leading elements match them extend them. The observer
 // sees the whole build as one reset.
 void BuildDeviceTree(TDeviceTree &tree, const QStringList &devicePaths);
-// The same, releasing each path once it is in the tree, so that the nodes take the room the
-// paths leave rather than more.
-void BuildDeviceTree(TDeviceTree &tree, QStringList &&devicePaths);

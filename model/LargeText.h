@@ -13,3 +13,7 @@ void ReserveLargeBytes(QByteArray &bytes, qsizetype count);
 // Asks for huge pages behind a large allocation that is about to be filled (only advice; small
 // ones are left alone).
 void AdviseHugePages(void *data, qsizetype bytes);
+// Gives the whole pages of a buffer after its first `used` bytes back to the system (Linux; the
+// buffer holds `capacity` bytes and stays the caller's, those bytes reading as zero if touched
+// again). A huge page that the used bytes only begin then keeps only the small pages they touch.
+void ReleaseUnusedTail(void *data, qsizetype used, qsizetype capacity);

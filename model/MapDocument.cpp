@@ -225,6 +225,11 @@ void TMapDocument::LoadFromFile(const QString &FileName)
     TLineStarts starts = FinishLines(bytes, codec, std::move(lines));
     if (bytes.size() > MaxDocumentBytes)
         ThrowOpenError(FileName, TooLarge());
+    // Both were reserved with room to spare; the room is kept for edits that grow the map, but
+    // its pages go back until one does.
+    ReleaseUnusedTail(bytes.data(), bytes.size() + 1, bytes.capacity());
+    ReleaseUnusedTail(starts.data(), qsizetype(starts.size() * sizeof(TLineStart)),
+                      qsizetype(starts.capacity() * sizeof(TLineStart)));
 
     FBytes = std::move(bytes);
     FStarts = std::move(starts);

@@ -79,7 +79,7 @@ BEGIN {
     n = split(sizes, size, " ")
     wanted["model_bench|load (LoadFromFile+scan+tree)"] = 1
     wanted["model_bench|LoadFromFile"] = 1
-    wanted["model_bench|CollectDevicePaths"] = 1
+    wanted["model_bench|BuildDeviceTree (scan + tree)"] = 1
     wanted["model_bench|device rename: ReplaceAll"] = 1
     wanted["model_bench|server rename: ReplaceAll"] = 1
     wanted["model_bench|move (device path): ReplaceAll"] = 1
@@ -149,7 +149,7 @@ END {
             if (peers[before] > 0)
                 peerRatio = sprintf("%.2fx", peers[last] / peers[before])
         }
-        if (f[3] == "LoadFromFile" || f[3] == "CollectDevicePaths")
+        if (f[3] == "LoadFromFile" || f[3] == "BuildDeviceTree (scan + tree)")
             verdict = "" # stages of the load, shown to tell where it grows
         printf " %15s %6s %7s %10s\n", ratio, verdict, cpuRatio, peerRatio
     }

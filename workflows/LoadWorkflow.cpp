@@ -96,9 +96,7 @@ std::unique_ptr<TEdit> RunLoad(TEditingState &state, IWindowOps &window, TUnsave
     state.LoadedConfigPath = QFileInfo(state.ConfigPath).absoluteFilePath();
 
     // The tree holds each distinct device path once, in the collated order of the scan.
-    QStringList devicePaths = CollectDevicePaths(state.Map);
-    if (!devicePaths.isEmpty())
-        BuildDeviceTree(state.Tree, std::move(devicePaths));
+    BuildDeviceTree(state.Tree, state.Map);
 
     if (state.Tree.Count() == 0) {
         ShowBox(window, TMsgKind::Application,

@@ -81,10 +81,36 @@ TEST(BuildDeviceTree, OneLevelPerElementSharingLeadingNodes)
         TDeviceTree tree;
         BuildDeviceTree(tree, c.paths);
         EXPECT_EQ(Dump(tree), c.tree);
-        // Handed over, the paths are released as they go in: the same tree.
-        TDeviceTree fromTemporary;
-        BuildDeviceTree(fromTemporary, QStringList(c.paths));
-        EXPECT_EQ(Dump(fromTemporary), c.tree);
+    }
+}
+
+TEST(BuildDeviceTree, FromAMapTheTreeOfItsPathsInOneReset)
+{
+    struct Case {
+        QStringList lines;
+        QString tree;
+        QStringList calls;
+    } cases[] = {
+        {{"<Tag>DA.[s{x}].B.Sub.V</Tag>", "|Tag|:|DA.[s{y}].A.V|", "<Tag>DA.[t{x}].A.V</Tag>",
+          "<Tag>DA.[s{x}].b.Sub2.V</Tag>", "<Tag>DA.[s{x}].B.Sub.W</Tag>", "no tag"},
+         "DA{[s{...}]{A,B{Sub},b{Sub2}},[t{...}]{A}}",
+         {"BeforeReset", "AfterReset"}},
+        {{"no tag", "", "<Tag>DA.</Tag>"}, "", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tree.toStdString());
+        TMapDocument map;
+        map.SetText(c.lines.join("\r\n"));
+        TDeviceTree tree;
+        TRecordingObserver observer;
+        tree.SetObserver(&observer);
+        BuildDeviceTree(tree, map);
+        EXPECT_EQ(Dump(tree), c.tree);
+        EXPECT_EQ(observer.Calls, c.calls);
+        // The same tree as from the list of the map's paths.
+        TDeviceTree fromList;
+        BuildDeviceTree(fromList, CollectDevicePaths(map));
+        EXPECT_EQ(Dump(fromList), c.tree);
     }
 }
 

@@ -476,4 +476,37 @@ TEST_F(MapDocumentFiles, LoadedStampTellsTheFileChangedOrGone)
     EXPECT_EQ(map.LoadedStamp().Compare(file), TFileStamp::TState::Vanished);
 }
 
+TEST_F(MapDocumentFiles, EditsGrowALargeMapIntoTheRoomLeftAfterTheLoad)
+{
+    // The load reserves room beyond a large map and hands its whole pages back to the system
+    // until an edit grows into them: the first edit stays within that room, the second outgrows
+    // it. Every byte must come back out as the same replacement on the file's bytes gives.
+    QByteArray body;
+    for (int i = 0; i < 40000; ++i)
+        body += "<Tag>DA.[srv1{A}].Pult" + QByteArray::number(i % 97) + ".Line2.State</Tag>\r\n";
+    for (int i = 0; i < 100; ++i)
+        body += "|Tag|:|DA.[srv2{B}].Special.Line" + QByteArray::number(i) + ".State|\r\n";
+    const QByteArray mark = "\xEF\xBB\xBF";
+    WriteBytes(Temp("map.conf"), mark + body);
+    TMapDocument map;
+    map.LoadFromFile(Temp("map.conf"));
+    ASSERT_EQ(map.Count(), 40100);
+    EXPECT_EQ(map[40099], "|Tag|:|DA.[srv2{B}].Special.Line99.State|");
+
+    struct Step {
+        QByteArray from, to;
+    } steps[] = {
+        {"Special", "Special-with-a-much-longer-name-than-before-here"}, // 4,100 bytes more
+        {"srv1{", "server-number-one{"},                                 // 520,000 more
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.to.toStdString());
+        map.ReplaceAll(QString::fromUtf8(step.from), QString::fromUtf8(step.to));
+        body.replace(step.from, step.to);
+        map.SaveToFile(Temp("out.conf"));
+        EXPECT_EQ(ReadBytes(Temp("out.conf")), mark + body);
+        EXPECT_EQ(map[40099].toUtf8() + "\r\n", body.sliced(body.lastIndexOf("|Tag|")));
+    }
+}
+
 } // namespace
