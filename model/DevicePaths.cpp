@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <iterator>
 #include <numeric>
 #include <optional>
 #include <vector>
@@ -273,34 +272,43 @@ void ForEachDevicePath(const TMapDocument &map, const QCollator &collator,
     };
     const qsizetype count = distinctBytes.Count();
     const qsizetype half = parallel ? count / 2 : count;
+    // Each half is collated and sorted on a thread of its own; the two sorted runs are merged.
+    // The sorts are stable and the merge takes from the first run on equal keys, so equal keys
+    // stay in the order met, and the first of a run of paths equal under the collator is the
+    // one that stays.
     std::vector<QCollatorSortKey> keys, secondKeys;
+    std::vector<qsizetype> firstRun, secondRun;
     const auto collate = [&](const QCollator &rules, qsizetype from, qsizetype to,
-                             std::vector<QCollatorSortKey> &out) {
+                             std::vector<QCollatorSortKey> &out, std::vector<qsizetype> &run) {
         out.reserve(size_t(to - from));
         QString text;
         for (qsizetype i = from; i < to; ++i) {
             decode(i, text);
             out.push_back(rules.sortKey(text));
         }
+        run.resize(size_t(to - from));
+        std::iota(run.begin(), run.end(), from);
+        std::stable_sort(run.begin(), run.end(), [&out, from](qsizetype a, qsizetype b) {
+            return out[size_t(a - from)].compare(out[size_t(b - from)]) < 0;
+        });
     };
-    RunSideBySide([&] { collate(CopyOf(collator), half, count, secondKeys); },
-                  [&] { collate(collator, 0, half, keys); }, parallel);
-    std::move(secondKeys.begin(), secondKeys.end(), std::back_inserter(keys));
-    secondKeys = {};
-
-    // A stable sort keeps equal keys in the order met, so the first of a run of paths equal
-    // under the collator is the one that stays.
-    std::vector<qsizetype> order(keys.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&keys](qsizetype a, qsizetype b) {
-        return keys[size_t(a)].compare(keys[size_t(b)]) < 0;
-    });
+    RunSideBySide([&] { collate(CopyOf(collator), half, count, secondKeys, secondRun); },
+                  [&] { collate(collator, 0, half, keys, firstRun); }, parallel);
+    const auto keyOf = [&](qsizetype index) -> const QCollatorSortKey & {
+        return index < half ? keys[size_t(index)] : secondKeys[size_t(index - half)];
+    };
+    std::vector<qsizetype> order(firstRun.size() + secondRun.size());
+    std::merge(firstRun.begin(), firstRun.end(), secondRun.begin(), secondRun.end(), order.begin(),
+               [&keyOf](qsizetype a, qsizetype b) { return keyOf(a).compare(keyOf(b)) < 0; });
+    firstRun = {};
+    secondRun = {};
     order.erase(std::unique(order.begin(), order.end(),
-                            [&keys](qsizetype kept, qsizetype next) {
-                                return keys[size_t(kept)].compare(keys[size_t(next)]) == 0;
+                            [&keyOf](qsizetype kept, qsizetype next) {
+                                return keyOf(kept).compare(keyOf(next)) == 0;
                             }),
                 order.end());
     keys = {};
+    secondKeys = {};
 
     QString text;
     for (const qsizetype at : order) {
@@ -328,10 +336,11 @@ void BuildDeviceTree(TDeviceTree &tree, const TMapDocument &map, const QCollator
     // The batch opens with the first path: a map without paths leaves the tree, and whoever
     // observes it, untouched.
     std::optional<TDeviceTreeUpdate> batch;
+    TDevicePathBuilder builder(tree);
     ForEachDevicePath(map, collator, [&](QStringView path) {
         if (!batch)
             batch.emplace(tree);
-        AddDevicePath(tree, nullptr, path);
+        builder.Add(path);
     });
 }
 

@@ -308,9 +308,33 @@ void AddDevicePath(TDeviceTree &tree, TDeviceNode *parent, QStringView path,
     }
 }
 
+void TDevicePathBuilder::Add(QStringView path)
+{
+    TDeviceNode *parent = nullptr;
+    for (size_t level = 0; !path.isEmpty(); ++level) {
+        const qsizetype tilde = path.indexOf(u'~');
+        const QStringView head = tilde < 0 ? path : path.first(tilde);
+        path = tilde < 0 ? QStringView() : path.sliced(tilde + 1);
+        // The same element under the same parent as in the last path: the same node, the first
+        // child carrying that text, which a lookup would find again.
+        if (level < FLast.size() && FLast[level].Text == head) {
+            parent = FLast[level].Node;
+            continue;
+        }
+        FLast.resize(level);
+        const QString text = head.toString();
+        TDeviceNode *node = FindChildNode(FTree, parent, text);
+        if (!node)
+            node = FTree.AddChild(parent, text);
+        FLast.push_back({text, node});
+        parent = node;
+    }
+}
+
 void BuildDeviceTree(TDeviceTree &tree, const QStringList &devicePaths)
 {
     const TDeviceTreeUpdate batch(tree);
+    TDevicePathBuilder builder(tree);
     for (const QString &path : devicePaths)
-        AddDevicePath(tree, nullptr, path);
+        builder.Add(path);
 }

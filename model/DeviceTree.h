@@ -160,6 +160,23 @@ TDeviceNode *FindChildNode(const TDeviceTree &tree, TDeviceNode *parent, const Q
 void AddDevicePath(TDeviceTree &tree, TDeviceNode *parent, QStringView path,
                    TChildLookupCache *cache = nullptr);
 
+// Adds device paths one after another below the top level, as AddDevicePath does, while the
+// tree changes in no other way: the leading elements a path shares with the one added before
+// take that path's nodes without a lookup. Paths in collated order share most of theirs.
+class TDevicePathBuilder {
+public:
+    explicit TDevicePathBuilder(TDeviceTree &tree) : FTree(tree) {}
+    void Add(QStringView path);
+
+private:
+    struct TElement {
+        QString Text;
+        TDeviceNode *Node;
+    };
+    TDeviceTree &FTree;
+    std::vector<TElement> FLast; // the elements of the path added last, with their nodes
+};
+
 // Builds the tree from device paths ("DA~[srv1{...}]~Pult1~Line2"), in list order. Nodes
 // already in the tree stay; paths whose leading elements match them extend them. The observer
 // sees the whole build as one reset.

@@ -87,6 +87,36 @@ TEST(CollectDevicePaths, FindsOneTagPerLineSortedAndDistinct)
     }
 }
 
+TEST(CollectDevicePaths, ALargeMapScannedInTwoHalvesGivesWhatItsTagLinesAloneGive)
+{
+    // Over a megabyte, a map is scanned and collated in two halves side by side, and the two
+    // sorted halves are merged. Its tag lines alone make a small map, scanned in one piece: the
+    // paths must be the same, whichever half a path or its case variant was met in first.
+    QStringList first, second;
+    for (int i = 0; i < 1500; ++i) {
+        first << QStringLiteral("<Tag>DA.[s{x}].Пульт%1.L.V</Tag>").arg(i * 7 % 1500);
+        second << QStringLiteral("|Tag|:|DA.[s{y}].Пульт%1.L%2.V|").arg(i * 11 % 1500).arg(i % 3);
+    }
+    first << "<Tag>DA.[s{x}].Dev.S1.V</Tag>"
+          << "<Tag>DA.[s{x}].b.V</Tag>";
+    second << "<Tag>DA.[s{x}].DEV.S1.V</Tag>"
+           << "<Tag>DA.[s{x}].B.V</Tag>"
+           << "<Tag>DA.[s{x}].New.V</Tag>"
+           << "<Tag>DA.[s{x}].NEW.V</Tag>"
+           << "<Tag>DA.[s{x}].Пульт7.L.V</Tag>";
+    const QStringList padding(30000,
+                              QStringLiteral("<Line X1=\"10\" Y1=\"20\" Color=\"#FF00FF\"/>"));
+
+    const QStringList large = PathsOf(first + padding + second);
+    EXPECT_EQ(large, PathsOf(first + second));
+    EXPECT_EQ(large.size(), 1500 + 1500 + 3);
+    EXPECT_TRUE(large.contains("DA~[s{...}]~Dev~S1"));
+    EXPECT_FALSE(large.contains("DA~[s{...}]~DEV~S1"));
+    EXPECT_TRUE(large.contains("DA~[s{...}]~b"));
+    EXPECT_TRUE(large.contains("DA~[s{...}]~New"));
+    EXPECT_FALSE(large.contains("DA~[s{...}]~NEW"));
+}
+
 TEST(CollectDevicePaths, CaseVariantsBecomeSiblingDevicesInTheTree)
 {
     const QStringList paths =
