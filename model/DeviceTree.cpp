@@ -317,16 +317,18 @@ void TDevicePathBuilder::Add(QStringView path)
         path = tilde < 0 ? QStringView() : path.sliced(tilde + 1);
         // The same element under the same parent as in the last path: the same node, the first
         // child carrying that text, which a lookup would find again.
-        if (level < FLast.size() && FLast[level].Text == head) {
-            parent = FLast[level].Node;
+        if (level < FLast.size() && FLast[level]->Text() == head) {
+            parent = FLast[level];
             continue;
         }
-        FLast.resize(level);
+        if (level < FLast.size())
+            FLast.resize(level);
         const QString text = head.toString();
         TDeviceNode *node = FindChildNode(FTree, parent, text);
         if (!node)
             node = FTree.AddChild(parent, text);
-        FLast.push_back({text, node});
+        if (FLast.size() == level && level < RememberedLevels)
+            FLast.push_back(node);
         parent = node;
     }
 }

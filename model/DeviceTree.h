@@ -169,12 +169,10 @@ public:
     void Add(QStringView path);
 
 private:
-    struct TElement {
-        QString Text;
-        TDeviceNode *Node;
-    };
+    // Deeper elements are looked up: a real path has a handful, a hostile one millions.
+    static constexpr size_t RememberedLevels = 32;
     TDeviceTree &FTree;
-    std::vector<TElement> FLast; // the elements of the path added last, with their nodes
+    std::vector<TDeviceNode *> FLast; // the nodes of the leading elements of the path added last
 };
 
 // Builds the tree from device paths ("DA~[srv1{...}]~Pult1~Line2"), in list order. Nodes

@@ -114,6 +114,21 @@ TEST(BuildDeviceTree, FromAMapTheTreeOfItsPathsInOneReset)
     }
 }
 
+TEST(BuildDeviceTree, DeepPathsShareTheirNodesBelowTheLevelsRemembered)
+{
+    // The build takes a shared leading element from the path before without a lookup, down to a
+    // fixed depth; below it, elements are looked up. Either way the tree is the one that adding
+    // each path on its own gives.
+    const QString deep = QStringLiteral("a~").repeated(40);
+    const QStringList paths = {deep + "x", deep + "y", deep + "x~z", "a~b", deep + "y"};
+    TDeviceTree built, reference;
+    BuildDeviceTree(built, paths);
+    for (const QString &path : paths)
+        AddDevicePath(reference, nullptr, path);
+    EXPECT_EQ(Dump(built), Dump(reference));
+    EXPECT_EQ(built.Count(), 40 + 2 + 1 + 1);
+}
+
 TEST(BuildDeviceTree, ExtendsNodesAlreadyInTheTree)
 {
     TDeviceTree tree;
