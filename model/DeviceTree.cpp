@@ -294,43 +294,55 @@ TDeviceNode *FindChildNode(const TDeviceTree &tree, TDeviceNode *parent, const Q
     return child;
 }
 
-void AddDevicePath(TDeviceTree &tree, TDeviceNode *parent, QStringView path,
-                   TChildLookupCache *cache)
+namespace {
+
+// Calls visit(element) for each element of a device path ("DA~[srv1{...}]~Pult1") in turn: an
+// empty element inside the path is visited, an empty last one is not.
+template <typename TVisit> void ForEachElement(QStringView path, TVisit &&visit)
 {
     while (!path.isEmpty()) {
         const qsizetype tilde = path.indexOf(u'~');
-        const QString head = (tilde < 0 ? path : path.first(tilde)).toString();
+        visit(tilde < 0 ? path : path.first(tilde));
         path = tilde < 0 ? QStringView() : path.sliced(tilde + 1);
-        TDeviceNode *node = FindChildNode(tree, parent, head, cache);
-        if (!node)
-            node = tree.AddChild(parent, head);
-        parent = node;
     }
+}
+
+// The first child of parent carrying text, added when there is none.
+TDeviceNode *ChildCarrying(TDeviceTree &tree, TDeviceNode *parent, const QString &text,
+                           TChildLookupCache *cache)
+{
+    TDeviceNode *node = FindChildNode(tree, parent, text, cache);
+    return node ? node : tree.AddChild(parent, text);
+}
+
+} // namespace
+
+void AddDevicePath(TDeviceTree &tree, TDeviceNode *parent, QStringView path,
+                   TChildLookupCache *cache)
+{
+    ForEachElement(path, [&](QStringView element) {
+        parent = ChildCarrying(tree, parent, element.toString(), cache);
+    });
 }
 
 void TDevicePathBuilder::Add(QStringView path)
 {
     TDeviceNode *parent = nullptr;
-    for (size_t level = 0; !path.isEmpty(); ++level) {
-        const qsizetype tilde = path.indexOf(u'~');
-        const QStringView head = tilde < 0 ? path : path.first(tilde);
-        path = tilde < 0 ? QStringView() : path.sliced(tilde + 1);
+    size_t level = 0;
+    ForEachElement(path, [&](QStringView element) {
         // The same element under the same parent as in the last path: the same node, the first
         // child carrying that text, which a lookup would find again.
-        if (level < FLast.size() && FLast[level]->Text() == head) {
-            parent = FLast[level];
-            continue;
+        if (level < FLast.size() && FLast[level]->Text() == element) {
+            parent = FLast[level++];
+            return;
         }
         if (level < FLast.size())
             FLast.resize(level);
-        const QString text = head.toString();
-        TDeviceNode *node = FindChildNode(FTree, parent, text);
-        if (!node)
-            node = FTree.AddChild(parent, text);
+        parent = ChildCarrying(FTree, parent, element.toString(), nullptr);
         if (FLast.size() == level && level < RememberedLevels)
-            FLast.push_back(node);
-        parent = node;
-    }
+            FLast.push_back(parent);
+        ++level;
+    });
 }
 
 void BuildDeviceTree(TDeviceTree &tree, const QStringList &devicePaths)
