@@ -341,6 +341,14 @@ bool TMapDocument::Contains(const QString &text) const
     return bytes && !bytes->isEmpty() && !Occurrences(*bytes, true).empty();
 }
 
+std::vector<qsizetype> TMapDocument::Find(const QString &text) const
+{
+    const std::optional<QByteArray> bytes = FCodec.EncodeExactly(text);
+    if (!bytes || bytes->isEmpty())
+        return {};
+    return Occurrences(*bytes);
+}
+
 qsizetype TMapDocument::ReplaceAll(const QString &oldPattern, const QString &newPattern)
 {
     return qsizetype(ReplaceAllRecorded(oldPattern, newPattern).Positions.size());

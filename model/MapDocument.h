@@ -67,6 +67,10 @@ public:
     qsizetype ReplaceAll(const QString &oldPattern, const QString &newPattern);
     // Whether some line holds the text (which holds no line break).
     bool Contains(const QString &text) const;
+    // Byte offsets where ReplaceAll would find the text (which holds no line break): on character
+    // boundaries, from left to right without overlapping. None for an empty text or one the
+    // encoding cannot hold exactly.
+    std::vector<qsizetype> Find(const QString &text) const;
     // The same, recording what it changed for Revert.
     TMapReplacement ReplaceAllRecorded(const QString &oldPattern, const QString &newPattern);
     // Takes back a replacement: valid while the document is as that replacement left it.

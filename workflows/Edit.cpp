@@ -1,16 +1,31 @@
 #include "workflows/Edit.h"
 
+#include <algorithm>
+
 TEdit::TEdit(TEditingState &state)
     : FState(state), FTree(state.Tree), FMapChangedBefore(state.MapChanged),
       FConfigChangedBefore(state.ConfigChanged)
 {}
 
-qsizetype TEdit::ReplaceInMap(const QString &oldPattern, const QString &newPattern)
+qsizetype TEdit::ReplaceInMap(const TReferencePatterns &patterns)
 {
-    TMapReplacement change = FState.Map.ReplaceAllRecorded(oldPattern, newPattern);
-    const qsizetype count = qsizetype(change.Positions.size());
-    if (count > 0)
+    qsizetype count = 0;
+    std::vector<int> lines; // of every pair, when there are several
+    for (const TReferencePattern &pattern : patterns) {
+        TMapReplacement change = FState.Map.ReplaceAllRecorded(pattern.Old, pattern.New);
+        if (change.Positions.empty())
+            continue;
+        count += qsizetype(change.Positions.size());
+        // No pattern holds a line break, so the lines stay where they are.
+        if (patterns.size() == 1)
+            FChangedMapLines += change.ChangedLines;
+        else
+            for (const qsizetype at : change.Positions)
+                lines.push_back(FState.Map.LineAt(at));
         FMapChanges.push_back(std::move(change));
+    }
+    std::sort(lines.begin(), lines.end());
+    FChangedMapLines += int(std::unique(lines.begin(), lines.end()) - lines.begin());
     return count;
 }
 
@@ -31,14 +46,6 @@ void TEdit::Finish(bool mapChanged, bool configChanged)
     FState.ConfigChanged = FState.ConfigChanged || configChanged;
     FMapChangedAfter = FState.MapChanged;
     FConfigChangedAfter = FState.ConfigChanged;
-}
-
-int TEdit::ChangedMapLines() const
-{
-    int lines = 0;
-    for (const TMapReplacement &change : FMapChanges)
-        lines += change.ChangedLines;
-    return lines;
 }
 
 void TEdit::Undo()

@@ -4,6 +4,7 @@
 #include "model/TreeChange.h"
 #include "opcclient/opcclient.h"
 #include "workflows/EditingState.h"
+#include "workflows/References.h"
 
 #include <QStringList>
 #include <memory>
@@ -20,8 +21,9 @@ public:
     TEdit(const TEdit &) = delete;
     TEdit &operator=(const TEdit &) = delete;
 
-    // Replaces every occurrence in the map; returns the number of occurrences.
-    qsizetype ReplaceInMap(const QString &oldPattern, const QString &newPattern);
+    // Replaces every occurrence of each old pattern in the map, pair after pair; returns the
+    // number of occurrences. The lines changed count once however many pairs change them.
+    qsizetype ReplaceInMap(const TReferencePatterns &patterns);
     void SetHost(const std::shared_ptr<IXMLServerType> &server, const QString &host);
     void DeleteServer(const std::shared_ptr<IXMLOpc_da_server_listType> &servers, int index);
     TTreeChange &Tree() { return FTree; }
@@ -29,7 +31,7 @@ public:
     void Finish(bool mapChanged, bool configChanged);
 
     // Lines of the map and entries of the configuration the edit changed.
-    int ChangedMapLines() const;
+    int ChangedMapLines() const { return FChangedMapLines; }
     int ChangedConfigEntries() const { return int(FConfigSteps.size()); }
     bool ChangesTheMap() const { return !FMapChanges.empty(); }
 
@@ -55,6 +57,7 @@ private:
 
     TEditingState &FState;
     std::vector<TMapReplacement> FMapChanges;
+    int FChangedMapLines = 0;
     std::vector<TConfigStep> FConfigSteps;
     TTreeChange FTree;
     bool FMapChangedBefore, FConfigChangedBefore;

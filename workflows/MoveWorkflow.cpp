@@ -43,19 +43,15 @@ std::unique_ptr<TEdit> RunMove(TEditingState &state, IWindowOps &window, TDevice
             TMsgResult::OK)
         return nullptr;
 
-    // The old and new references, with the class identifier the map uses.
-    const QString oldPath = ExpandServerId(QStringLiteral("DA.") + shownSource);
-    const QString newPath =
-        ExpandServerId(QStringLiteral("DA.") + target->Text() + u'.' + device->Text());
-
-    // The trailing "." keeps D10 out of a move of D1.
+    // Every class identifier with which the map names the device keeps its own; the trailing
+    // "." keeps D10 out of a move of D1.
     auto edit = std::make_unique<TEdit>(state);
-    edit->ReplaceInMap(oldPath + u'.', newPath + u'.');
+    edit->ReplaceInMap(MovePatterns(state.Map, *device, *target));
     edit->Finish(true, false);
 
-    // No trailing "." in the log.
-    const QString entry = QStringLiteral(". ") + CollapseServerId(oldPath) +
-                          QStringLiteral(" --> ") + CollapseServerId(newPath);
+    // The tree's paths, with no trailing "." in the log.
+    const QString entry = QStringLiteral(". DA.") + shownSource + QStringLiteral(" --> DA.") +
+                          target->Text() + u'.' + device->Text();
     edit->LogEntries = {entry};
     edit->LoggedLines = {AppendChangeLogEntry(state, window, entry)};
 

@@ -76,15 +76,6 @@ QString Refusal(const TMapDocument &map, const QString &name)
     return {};
 }
 
-// The node's ancestors, each followed by ".", in front of name: DA.[S1{...}].D1.Sub
-QString FullPath(const TDeviceNode &node, const QString &name)
-{
-    QString path = name;
-    for (const TDeviceNode *ancestor = node.Parent(); ancestor; ancestor = ancestor->Parent())
-        path = ancestor->Text() + u'.' + path;
-    return path;
-}
-
 // The first server entry with the new host wins: the entry of the old host then merges into it.
 // Otherwise the old host's entry takes the new host.
 void RenameConfiguredHost(TEdit &edit, IXMLOpcclientType &config, const QString &oldHost,
@@ -177,10 +168,10 @@ std::unique_ptr<TEdit> RunRename(TEditingState &state, IWindowOps &window, TDevi
 
     // Every reference to the node is replaced; a rename that finds none changes nothing at all.
     auto edit = std::make_unique<TEdit>(state);
+    const TReferencePatterns patterns = RenamePatterns(state.Map, *selected, newValue);
     if (isServer) {
         // Every reference to the server, whatever class identifier it carries.
-        if (edit->ReplaceInMap(QStringLiteral("DA.[") + oldValue + u'{',
-                               QStringLiteral("DA.[") + newValue + u'{') == 0) {
+        if (edit->ReplaceInMap(patterns) == 0) {
             ShowNoReference(window, QStringLiteral("DA.") + selected->Text());
             return nullptr;
         }
@@ -197,12 +188,13 @@ std::unique_ptr<TEdit> RunRename(TEditingState &state, IWindowOps &window, TDevi
         else
             edit->Tree().SetText(selected, newValue);
     } else {
-        // Full paths ending in "." match whole elements only: D1 leaves D10 alone.
+        // Every class identifier with which the map names the node keeps its own; full paths
+        // ending in "." match whole elements only: D1 leaves D10 alone.
         const QString newName = newValue;
-        const QString oldPath = FullPath(*selected, oldValue);
-        oldValue = ExpandServerId(oldPath) + u'.';
-        newValue = ExpandServerId(FullPath(*selected, newName)) + u'.';
-        if (edit->ReplaceInMap(oldValue, newValue) == 0) {
+        const QString oldPath = TreePath(*selected, oldValue);
+        oldValue = oldPath + u'.';
+        newValue = TreePath(*selected, newName) + u'.';
+        if (edit->ReplaceInMap(patterns) == 0) {
             ShowNoReference(window, oldPath);
             return nullptr;
         }
@@ -210,8 +202,7 @@ std::unique_ptr<TEdit> RunRename(TEditingState &state, IWindowOps &window, TDevi
     }
     edit->Finish(true, isServer);
 
-    const QString entry = QStringLiteral(". ") + CollapseServerId(oldValue) +
-                          QStringLiteral(" --> ") + CollapseServerId(newValue);
+    const QString entry = QStringLiteral(". ") + oldValue + QStringLiteral(" --> ") + newValue;
     edit->LogEntries = {entry};
     edit->LoggedLines = {AppendChangeLogEntry(state, window, entry)};
     ShowEditStatus(window, *edit);

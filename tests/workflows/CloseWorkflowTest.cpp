@@ -88,7 +88,7 @@ protected:
                     QStringLiteral("].D2.Line2.State</Tag></Item>")},
             {3,
              QStringLiteral("<Item><Tag>DA.[S3") + Id + QStringLiteral("].D10.State</Tag></Item>")},
-            {4, QStringLiteral("|Tag|:|DA.[S3") + OtherId + QStringLiteral("].D1.Line1.Alarm|")},
+            {4, QStringLiteral("|Tag|:|DA.[S3") + OtherId + QStringLiteral("].D2.Line1.Alarm|")},
             {7, QStringLiteral("|Tag|:|DA.[S3") + Id + QStringLiteral("].A_B.State|")},
         };
         return Cp1251(PlantMapWith(lines));
@@ -214,7 +214,9 @@ TEST_F(CloseTest, SavesToTheFilesTheLastLoadRead)
               Cp1251(PlantMapWith({{1, QStringLiteral("<Item><Tag>DA.[S1") + Id +
                                            QStringLiteral("].D2.Line1.State</Tag></Item>")},
                                    {2, QStringLiteral("<Item><Tag>DA.[S1") + Id +
-                                           QStringLiteral("].D2.Line2.State</Tag></Item>")}})));
+                                           QStringLiteral("].D2.Line2.State</Tag></Item>")},
+                                   {4, QStringLiteral("|Tag|:|DA.[S1") + OtherId +
+                                           QStringLiteral("].D2.Line1.Alarm|")}})));
 }
 
 TEST_F(CloseTest, AMapInTheCurrentFolderGetsItsBackupFolderThere)

@@ -68,11 +68,16 @@ TEST_F(DemoTest, RenameAndMoveReachTheFilesOnDisk)
     Close(TMsgResult::OK, {Moment(9), Moment(10)});
     EXPECT_EQ(Backups(), (QStringList{QStringLiteral("map_zobrit231122140509.conf"),
                                       QStringLiteral("opcclient_zobrit231122140510.conf")}));
-    // The reference to ДВИЛ-7 under another class identifier is not the program's to move.
+    // Both references to ДВИЛ-7 move, each with its own class identifier.
     map.replace("DA.[srv-north{", "DA.[srv-sever{");
-    map.replace(
-        Cp1251({QStringLiteral("DA.[srv-south") + Id + QStringLiteral("].ДВИЛ-7.")}).chopped(2),
-        Cp1251({QStringLiteral("DA.[srv-sever") + Id + QStringLiteral("].ДВИЛ-7.")}).chopped(2));
+    for (const QString &id : {Id, QStringLiteral("{2F0B7C15-94D8-4E6A-A0C3-5B81D9E4F372}")}) {
+        const QByteArray before =
+            Cp1251({QStringLiteral("DA.[srv-south") + id + QStringLiteral("].ДВИЛ-7.")}).chopped(2);
+        ASSERT_EQ(map.count(before), 1);
+        map.replace(before,
+                    Cp1251({QStringLiteral("DA.[srv-sever") + id + QStringLiteral("].ДВИЛ-7.")})
+                        .chopped(2));
+    }
     EXPECT_EQ(ReadBytes(MapFile()), map);
     config.replace("host=\"srv-north\"", "host=\"srv-sever\"");
     EXPECT_EQ(ReadBytes(ConfigFile()), config);

@@ -74,14 +74,16 @@ TEST_F(MoveTest, DeviceMovesWithItsSubDevicesAndTheMapFollows)
               (QStringList{QStringLiteral("Line1"), QStringLiteral("Line2")}));
     EXPECT_EQ(ChildTexts(Node({S1})), (QStringList{QStringLiteral("A_B"), QStringLiteral("D10")}));
 
-    // D10 and the reference under another class identifier stay under S1; the configuration
-    // is neither copied nor written.
+    // D10 stays under S1; the reference under another class identifier moves with its
+    // identifier; the configuration is neither copied nor written.
     Close(TMsgResult::OK, {Moment()});
     EXPECT_EQ(ReadBytes(MapFile()),
               Cp1251(PlantMapWith({{1, QStringLiteral("<Item><Tag>DA.[S2") + Id +
                                            QStringLiteral("].D1.Line1.State</Tag></Item>")},
                                    {2, QStringLiteral("<Item><Tag>DA.[S2") + Id +
-                                           QStringLiteral("].D1.Line2.State</Tag></Item>")}})));
+                                           QStringLiteral("].D1.Line2.State</Tag></Item>")},
+                                   {4, QStringLiteral("|Tag|:|DA.[S2") + OtherId +
+                                           QStringLiteral("].D1.Line1.Alarm|")}})));
     EXPECT_EQ(ReadBytes(ConfigFile()), PlantConfig());
     EXPECT_EQ(Backups(), QStringList{QStringLiteral("map_zobrit231122140509.conf")});
 }

@@ -111,18 +111,20 @@ INSTANTIATE_TEST_SUITE_P(
                     QStringLiteral("1. [S10{...}] --> [S11{...}]"),
                     {{5, QStringLiteral("|Tag|:|DA.[S11") + Id + QStringLiteral("].D1.State|")}},
                     {}},
-        // D10 and the reference under another class identifier stay.
-        TRenameCase{"DeviceBesideD10",
-                    {QStringLiteral("[S1{...}]"), QStringLiteral("D1")},
-                    QStringLiteral("D2"),
-                    QStringLiteral("D1: "),
-                    QStringLiteral("D2"),
-                    QStringLiteral("1. DA.[S1{...}].D1. --> DA.[S1{...}].D2."),
-                    {{1, QStringLiteral("<Item><Tag>") + S1Line(QStringLiteral("D2.Line1.State")) +
-                             QStringLiteral("</Tag></Item>")},
-                     {2, QStringLiteral("<Item><Tag>") + S1Line(QStringLiteral("D2.Line2.State")) +
-                             QStringLiteral("</Tag></Item>")}},
-                    {}},
+        // D10 stays; the reference under another class identifier keeps its identifier.
+        TRenameCase{
+            "DeviceBesideD10",
+            {QStringLiteral("[S1{...}]"), QStringLiteral("D1")},
+            QStringLiteral("D2"),
+            QStringLiteral("D1: "),
+            QStringLiteral("D2"),
+            QStringLiteral("1. DA.[S1{...}].D1. --> DA.[S1{...}].D2."),
+            {{1, QStringLiteral("<Item><Tag>") + S1Line(QStringLiteral("D2.Line1.State")) +
+                     QStringLiteral("</Tag></Item>")},
+             {2, QStringLiteral("<Item><Tag>") + S1Line(QStringLiteral("D2.Line2.State")) +
+                     QStringLiteral("</Tag></Item>")},
+             {4, QStringLiteral("|Tag|:|DA.[S1") + OtherId + QStringLiteral("].D2.Line1.Alarm|")}},
+            {}},
         TRenameCase{"DeviceLetterCaseOnly",
                     {QStringLiteral("[S1{...}]"), QStringLiteral("D10")},
                     QStringLiteral("d10"),
@@ -141,7 +143,9 @@ INSTANTIATE_TEST_SUITE_P(
             QStringLiteral("Ввод_1_А"),
             QStringLiteral("1. DA.[S1{...}].D1.Line1. --> DA.[S1{...}].D1.Ввод_1_А."),
             {{1, QStringLiteral("<Item><Tag>") + S1Line(QStringLiteral("D1.Ввод_1_А.State")) +
-                     QStringLiteral("</Tag></Item>")}},
+                     QStringLiteral("</Tag></Item>")},
+             {4,
+              QStringLiteral("|Tag|:|DA.[S1") + OtherId + QStringLiteral("].D1.Ввод_1_А.Alarm|")}},
             {}},
         TRenameCase{"CyrillicDevice",
                     {QStringLiteral("[S2{...}]"), QStringLiteral("Пульт1")},
@@ -341,8 +345,8 @@ TEST_F(RenameEdgeTest, AUtf8MapTakesAnyCharacter)
               bom + QStringLiteral("|Tag|:|DA.[S1%1].设备.State|\r\n").arg(Id).toUtf8());
 }
 
-// A node the map names only in a form the rename does not look for: under another class
-// identifier (a device) or another protocol (a server).
+// A node the map names only in a form the rename does not look for: a server under another
+// protocol. (A device under another class identifier is renamed with it.)
 TEST_F(RenameEdgeTest, ARenameThatMatchesNoLineIsReportedAndChangesNothing)
 {
     const QStringList map = {
@@ -361,10 +365,6 @@ TEST_F(RenameEdgeTest, ARenameThatMatchesNoLineIsReportedAndChangesNothing)
          false,
          QStringLiteral("S9"),
          QStringLiteral("На карте нет ссылок на DA.[S5{...}]. Имя не изменено")},
-        {{QStringLiteral("[S1{...}]"), QStringLiteral("D7")},
-         true,
-         QStringLiteral("D8"),
-         QStringLiteral("На карте нет ссылок на DA.[S1{...}].D7. Имя не изменено")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.input.toStdString());

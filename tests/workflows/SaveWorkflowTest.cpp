@@ -74,6 +74,7 @@ TEST_F(SaveTest, SavesWithoutAQuestionAndTheSessionGoesOn)
     const QByteArray savedMap = Cp1251(PlantMapWith({
         {1, Tag(QStringLiteral("S1"), QStringLiteral("D2.Line1.State"))},
         {2, Tag(QStringLiteral("S1"), QStringLiteral("D2.Line2.State"))},
+        {4, QStringLiteral("|Tag|:|DA.[S1") + OtherId + QStringLiteral("].D2.Line1.Alarm|")},
         {6, Tag(QStringLiteral("S4"), QStringLiteral("Пульт1.Линия.State"))},
     }));
     EXPECT_EQ(ReadBytes(MapFile()), savedMap);
@@ -165,12 +166,14 @@ TEST_F(SaveTest, TheCloseAfterASaveAsksAboutLaterEditsOnly)
                                       QStringLiteral("changes_zobrit231122140530.log")}));
     EXPECT_EQ(BackupBytes(QStringLiteral("changes_zobrit231122140530.log")),
               "2. DA.[S1{...}].D10. --> DA.[S1{...}].D12.\n");
-    EXPECT_EQ(ReadBytes(MapFile()),
-              Cp1251(PlantMapWith({
-                  {1, Tag(QStringLiteral("S1"), QStringLiteral("D2.Line1.State"))},
-                  {2, Tag(QStringLiteral("S1"), QStringLiteral("D2.Line2.State"))},
-                  {3, Tag(QStringLiteral("S1"), QStringLiteral("D12.State"))},
-              })));
+    EXPECT_EQ(
+        ReadBytes(MapFile()),
+        Cp1251(PlantMapWith({
+            {1, Tag(QStringLiteral("S1"), QStringLiteral("D2.Line1.State"))},
+            {2, Tag(QStringLiteral("S1"), QStringLiteral("D2.Line2.State"))},
+            {3, Tag(QStringLiteral("S1"), QStringLiteral("D12.State"))},
+            {4, QStringLiteral("|Tag|:|DA.[S1") + OtherId + QStringLiteral("].D2.Line1.Alarm|")},
+        })));
     EXPECT_EQ(ReadBytes(ConfigFile()), savedConfig);
 }
 

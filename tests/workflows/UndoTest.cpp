@@ -3,6 +3,7 @@
 #include "PlantFixture.h"
 #include "cli/TreeText.h"
 #include "model/DevicePaths.h"
+#include "workflows/References.h"
 
 #include <QRandomGenerator>
 #include <functional>
@@ -198,41 +199,69 @@ TEST_F(UndoTest, TheStatusLineCountsTheChangedLines)
     RunRename(State, Window, Node({"[S9{...}]", "D10"}));
     EXPECT_EQ(Window.Status, QStringLiteral("Изменено строк карты: 1"));
 
-    // None: a device named only under another class identifier moves, and no line changes.
+    // Two lines under two class identifiers, one of them holding both.
     WriteMap({QStringLiteral("|Tag|:|DA.[S1") + OtherId + QStringLiteral("].D7.State|"),
-              QStringLiteral("|Tag|:|DA.[S2") + Id + QStringLiteral("].D3.State|")});
+              QStringLiteral("|Tag|:|DA.[S1") + Id + QStringLiteral("].D7.A| DA.[S1") + OtherId +
+                  QStringLiteral("].D7.B"),
+              QStringLiteral("|Tag|:|DA.[S2") + Id + QStringLiteral("].D3.State|"),
+              QStringLiteral("|Tag|:|XA.[S5") + Id + QStringLiteral("].D4.State|")});
     Load({TMsgResult::Yes}); // the unsaved renames are dropped
     Window.Answers = {TMsgResult::Yes};
     const auto move = RunMove(State, Window, Node({"[S1{...}]", "D7"}), Node({"[S2{...}]"}));
     ASSERT_NE(move, nullptr);
+    EXPECT_EQ(Window.Status, QStringLiteral("Изменено строк карты: 2"));
+    EXPECT_FALSE(Window.StatusWarning);
+
+    // None: a move names the protocol DA, so a device of another protocol changes no line.
+    Window.Answers = {TMsgResult::Yes};
+    TDeviceNode *xa = State.Tree.TopLevel(1);
+    ASSERT_EQ(xa->Text(), QStringLiteral("XA"));
+    const auto other = RunMove(State, Window, xa->Child(0)->Child(0), Node({"[S2{...}]"}));
+    ASSERT_NE(other, nullptr);
     EXPECT_EQ(Window.Status, QStringLiteral("Внимание: ни одна строка карты не изменена"));
     EXPECT_TRUE(Window.StatusWarning);
 }
 
-// Random renames, moves and merges on generated maps: after every step, and after an undo and a
-// redo, the tree is the tree a fresh load of the map builds; undoing everything gives the map back.
+// Whether two device paths of the map differ in letter case only. A load shows such paths as one
+// (the first met), which no edit of the tree can foresee, so the property below leaves them out.
+bool HoldsCaseVariants(const TMapDocument &map)
+{
+    QCollator exact = DevicePathCollator();
+    exact.setCaseSensitivity(Qt::CaseSensitive);
+    return CollectDevicePaths(map, exact).size() != CollectDevicePaths(map).size();
+}
+
+// Random renames, moves and merges on generated maps whose servers are named under several class
+// identifiers, beside hosts that begin with another host's name or differ from it in letter case:
+// after every step, and after an undo and a redo, the tree is the tree a fresh load of the map
+// builds, and nothing refers to a renamed or moved node's old path; undoing everything gives the
+// map back.
 TEST(TreeMatchesMapProperty, RandomEditSequences)
 {
-    const QString id = QStringLiteral("{6C1F4A97-3E05-4D9B-B2C3-91A7F0D5E26B}");
-    const QStringList hosts = {"S1", "S2", "S3", "S4"};
-    const QStringList devices = {"D1", "D2", "D3", "Пульт"};
+    const QStringList ids = {"{6C1F4A97-3E05-4D9B-B2C3-91A7F0D5E26B}",
+                             "{0D2E5B71-1C44-4F0A-9E3B-7A6C2D1F8E90}",
+                             "{6c1f4a97-3e05-4d9b-b2c3-91a7f0d5e26b}"};
+    const QStringList hosts = {"S1", "S10", "s1", "S2", "S3"};
+    const QStringList devices = {"D1", "D10", "D2", "Пульт"};
     const QStringList subs = {"L1", "L2", "L3"};
-    for (quint32 seed = 1; seed <= 12; ++seed) {
+    for (quint32 seed = 1; seed <= 24; ++seed) {
         SCOPED_TRACE(seed);
         QRandomGenerator random(seed);
         const auto pick = [&](const QStringList &from) {
             return from[int(random.bounded(quint32(from.size())))];
         };
-        QStringList lines;
-        for (int i = 0; i < 40; ++i) {
-            QString tag = QStringLiteral("DA.[") + pick(hosts) + id + QStringLiteral("].") +
-                          pick(devices) + u'.';
-            if (random.bounded(2u) == 0)
-                tag += pick(subs) + u'.';
-            lines.append(QStringLiteral("<Tag>") + tag + QStringLiteral("State</Tag>"));
-        }
         TEditingState state;
-        state.Map.SetText(lines.join(QStringLiteral("\r\n")));
+        do {
+            QStringList lines;
+            for (int i = 0; i < 40; ++i) {
+                QString tag = QStringLiteral("DA.[") + pick(hosts) + pick(ids) +
+                              QStringLiteral("].") + pick(devices) + u'.';
+                if (random.bounded(2u) == 0)
+                    tag += pick(subs) + u'.';
+                lines.append(QStringLiteral("<Tag>") + tag + QStringLiteral("State</Tag>"));
+            }
+            state.Map.SetText(lines.join(QStringLiteral("\r\n")));
+        } while (HoldsCaseVariants(state.Map));
         BuildDeviceTree(state.Tree, CollectDevicePaths(state.Map));
         const QString original = state.Map.Text();
         TFakeWindow window;
@@ -257,6 +286,7 @@ TEST(TreeMatchesMapProperty, RandomEditSequences)
             };
             window.Boxes.clear();
             std::unique_ptr<TEdit> edit;
+            TReferencePatterns oldReferences;
             const quint32 kind = random.bounded(4u);
             if (kind == 3 && !done.empty()) {
                 // An undo and a redo of the last edit: nothing may drift.
@@ -265,7 +295,9 @@ TEST(TreeMatchesMapProperty, RandomEditSequences)
                 RunRedo(state, window, *done.back());
             } else if (kind == 2 && servers.size() > 1) {
                 window.Answers = {TMsgResult::Yes, TMsgResult::OK};
-                edit = RunMove(state, window, any(devicesShown), any(servers));
+                TDeviceNode *device = any(devicesShown);
+                oldReferences = NodePatterns(state.Map, *device);
+                edit = RunMove(state, window, device, any(servers));
             } else {
                 TDeviceNode *node = any(named);
                 const QStringList &pool = node->Level() == 1   ? hosts
@@ -274,12 +306,18 @@ TEST(TreeMatchesMapProperty, RandomEditSequences)
                 const QString suffix = random.bounded(3u) == 0 ? QStringLiteral("x") : QString();
                 window.Inputs = {pick(pool) + suffix};
                 window.Answers = {TMsgResult::OK};
+                oldReferences = NodePatterns(state.Map, *node);
                 edit = RunRename(state, window, node);
             }
             window.Inputs.clear();
             window.Answers.clear();
-            if (edit)
-                done.push_back(std::move(edit));
+            if (edit) {
+                EXPECT_TRUE(ReferenceLines(state.Map, oldReferences).empty()) << "step " << step;
+                if (HoldsCaseVariants(state.Map))
+                    RunUndo(state, window, *edit);
+                else
+                    done.push_back(std::move(edit));
+            }
             ASSERT_EQ(TreePaths(state.Tree), FreshTreePaths(state.Map)) << "step " << step;
         }
         for (auto edit = done.rbegin(); edit != done.rend(); ++edit)

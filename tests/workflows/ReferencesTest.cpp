@@ -1,0 +1,215 @@
+// The references of a node under every class identifier the map gives its server: what renames
+// and moves rewrite, in every encoding, and what the references panel and the preview count.
+#include "workflows/References.h"
+#include "WorkflowFixture.h"
+#include "model/DevicePaths.h"
+
+#include <QStringEncoder>
+#include <functional>
+#include <map>
+
+namespace {
+
+const QString LowerId = QStringLiteral("{6c1f4a97-3e05-4d9b-b2c3-91a7f0d5e26b}");
+
+// One device, ДВИЛ-7, named under three class identifiers of srv-yug (the fixed one, another
+// one and the fixed one in lower case), beside a host that begins with srv-yug, the host in
+// capitals and a device whose name begins with ДВИЛ-7.
+QStringList YugMap()
+{
+    return {
+        QStringLiteral("<Tag>DA.[srv-yug") + Id + QStringLiteral("].ДВИЛ-7.Канал1.State</Tag>"),
+        QStringLiteral("<Tag>DA.[srv-yug") + OtherId +
+            QStringLiteral("].ДВИЛ-7.Канал2.State</Tag>"),
+        QStringLiteral("|Tag|:|DA.[srv-yug") + LowerId + QStringLiteral("].ДВИЛ-7.Alarm|"),
+        QStringLiteral("<Tag>DA.[srv-yug2") + OtherId + QStringLiteral("].ДВИЛ-7.State</Tag>"),
+        QStringLiteral("<Tag>DA.[SRV-YUG") + OtherId +
+            QStringLiteral("].ДВИЛ-7.Канал3.State</Tag>"),
+        QStringLiteral("<Tag>DA.[srv-yug") + OtherId + QStringLiteral("].ДВИЛ-70.State</Tag>"),
+        QStringLiteral("x DA.[srv-yug") + OtherId +
+            QStringLiteral("].ДВИЛ-7.Канал2 y DA.[srv-yug") + Id +
+            QStringLiteral("].ДВИЛ-7.Канал2"),
+    };
+}
+
+struct TEncodingCase {
+    const char *Name;
+    QByteArray Mark; // byte-order mark
+    const char *Codec;
+};
+
+QByteArray Encoded(const TEncodingCase &encoding, const QStringList &lines)
+{
+    QStringEncoder encoder(encoding.Codec);
+    QByteArray bytes = encoding.Mark;
+    for (const QString &line : lines)
+        bytes += QByteArray(encoder.encode(line + QStringLiteral("\r\n")));
+    return bytes;
+}
+
+// The tree as its paths, sorted: what a fresh load of the map shows.
+QStringList TreePaths(const TDeviceTree &tree)
+{
+    QStringList paths;
+    std::vector<std::pair<const TDeviceNode *, QString>> pending;
+    for (int row = 0; row < tree.TopLevelCount(); ++row)
+        pending.emplace_back(tree.TopLevel(row), QString());
+    while (!pending.empty()) {
+        const auto [node, prefix] = pending.back();
+        pending.pop_back();
+        const QString path = prefix + u'/' + node->Text();
+        paths.append(path);
+        for (int row = 0; row < node->ChildCount(); ++row)
+            pending.emplace_back(node->Child(row), path);
+    }
+    paths.sort();
+    return paths;
+}
+
+QStringList FreshTreePaths(const TMapDocument &map)
+{
+    TDeviceTree tree;
+    BuildDeviceTree(tree, map);
+    return TreePaths(tree);
+}
+
+class ReferencesTest : public WorkflowTest, public ::testing::WithParamInterface<TEncodingCase> {
+public:
+    // For the table of edits below.
+    using WorkflowTest::Node;
+    using WorkflowTest::State;
+    using WorkflowTest::Window;
+
+protected:
+    void SetUp() override
+    {
+        WriteBytes(MapFile(), Encoded(GetParam(), YugMap()));
+        WriteConfig({QStringLiteral("host=\"srv-yug\" clsid=\"") + Id + u'"',
+                     QStringLiteral("host=\"srv-yug2\" clsid=\"") + Id + u'"',
+                     QStringLiteral("host=\"SRV-YUG\" clsid=\"") + Id + u'"'});
+        Load();
+        ASSERT_NE(Node({QStringLiteral("[srv-yug{...}]"), QStringLiteral("ДВИЛ-7")}), nullptr);
+    }
+};
+
+TEST_P(ReferencesTest, RenamesAndMovesRewriteEveryClassIdentifierAndUndoRestoresTheBytes)
+{
+    const QString yug = QStringLiteral("[srv-yug{...}]");
+    const QString dvil = QStringLiteral("ДВИЛ-7");
+    const struct {
+        const char *Name;
+        QStringList NodePath;
+        std::function<std::unique_ptr<TEdit>(ReferencesTest &, TDeviceNode *)> Edit;
+        std::map<int, QString> ChangedLines; // line index -> the line afterwards
+        QString Log;
+        QString Status;
+    } cases[] = {
+        {"device rename",
+         {yug, dvil},
+         [](ReferencesTest &t, TDeviceNode *node) {
+             t.Window.Inputs = {QStringLiteral("ДВИЛ-8")};
+             return RunRename(t.State, t.Window, node);
+         },
+         {{0,
+           QStringLiteral("<Tag>DA.[srv-yug") + Id + QStringLiteral("].ДВИЛ-8.Канал1.State</Tag>")},
+          {1, QStringLiteral("<Tag>DA.[srv-yug") + OtherId +
+                  QStringLiteral("].ДВИЛ-8.Канал2.State</Tag>")},
+          {2, QStringLiteral("|Tag|:|DA.[srv-yug") + LowerId + QStringLiteral("].ДВИЛ-8.Alarm|")},
+          {6, QStringLiteral("x DA.[srv-yug") + OtherId +
+                  QStringLiteral("].ДВИЛ-8.Канал2 y DA.[srv-yug") + Id +
+                  QStringLiteral("].ДВИЛ-8.Канал2")}},
+         QStringLiteral(". DA.[srv-yug{...}].ДВИЛ-7. --> DA.[srv-yug{...}].ДВИЛ-8."),
+         QStringLiteral("Изменено строк карты: 4")},
+        {"sub-device rename",
+         {yug, dvil, QStringLiteral("Канал2")},
+         [](ReferencesTest &t, TDeviceNode *node) {
+             t.Window.Inputs = {QStringLiteral("Канал5")};
+             return RunRename(t.State, t.Window, node);
+         },
+         {{1, QStringLiteral("<Tag>DA.[srv-yug") + OtherId +
+                  QStringLiteral("].ДВИЛ-7.Канал5.State</Tag>")}},
+         QStringLiteral(". DA.[srv-yug{...}].ДВИЛ-7.Канал2. --> DA.[srv-yug{...}].ДВИЛ-7.Канал5."),
+         QStringLiteral("Изменено строк карты: 1")},
+        {"move",
+         {yug, dvil},
+         [](ReferencesTest &t, TDeviceNode *node) {
+             t.Window.Answers = {TMsgResult::Yes, TMsgResult::OK}; // with SRV-YUG's ДВИЛ-7
+             return RunMove(t.State, t.Window, node, t.Node({QStringLiteral("[SRV-YUG{...}]")}));
+         },
+         {{0,
+           QStringLiteral("<Tag>DA.[SRV-YUG") + Id + QStringLiteral("].ДВИЛ-7.Канал1.State</Tag>")},
+          {1, QStringLiteral("<Tag>DA.[SRV-YUG") + OtherId +
+                  QStringLiteral("].ДВИЛ-7.Канал2.State</Tag>")},
+          {2, QStringLiteral("|Tag|:|DA.[SRV-YUG") + LowerId + QStringLiteral("].ДВИЛ-7.Alarm|")},
+          {6, QStringLiteral("x DA.[SRV-YUG") + OtherId +
+                  QStringLiteral("].ДВИЛ-7.Канал2 y DA.[SRV-YUG") + Id +
+                  QStringLiteral("].ДВИЛ-7.Канал2")}},
+         QStringLiteral(". DA.[srv-yug{...}].ДВИЛ-7 --> DA.[SRV-YUG{...}].ДВИЛ-7"),
+         QStringLiteral("Изменено строк карты: 4")},
+    };
+    int logged = 0; // each edit and each undo takes a number
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Window.Log.clear();
+        const QByteArray before = State.Map.Bytes().toByteArray();
+        TDeviceNode *node = Node(c.NodePath);
+        ASSERT_NE(node, nullptr);
+        const TReferencePatterns oldReferences = NodePatterns(State.Map, *node);
+        const std::vector<int> shown = ReferenceLines(State.Map, oldReferences);
+
+        const std::unique_ptr<TEdit> edit = c.Edit(*this, node);
+        ASSERT_NE(edit, nullptr);
+        Window.ExpectScriptUsed();
+
+        QStringList expected = YugMap();
+        std::vector<int> changed;
+        for (const auto &[index, line] : c.ChangedLines) {
+            expected[index] = line;
+            changed.push_back(index);
+        }
+        EXPECT_EQ(State.Map.Bytes().toByteArray(),
+                  Encoded(GetParam(), expected).mid(GetParam().Mark.size()));
+        EXPECT_EQ(Window.Log, QStringList{QString::number(++logged) + c.Log});
+        ++logged;
+        EXPECT_EQ(Window.Status, c.Status);
+        // What the references showed before is what the edit changed, and nothing is left.
+        EXPECT_EQ(shown, changed);
+        EXPECT_TRUE(ReferenceLines(State.Map, oldReferences).empty());
+        EXPECT_EQ(TreePaths(State.Tree), FreshTreePaths(State.Map));
+
+        RunUndo(State, Window, *edit);
+        EXPECT_EQ(State.Map.Bytes().toByteArray(), before);
+        EXPECT_EQ(TreePaths(State.Tree), FreshTreePaths(State.Map));
+    }
+}
+
+TEST_P(ReferencesTest, TheSavedMapHoldsEveryRewrittenReference)
+{
+    Window.Inputs = {QStringLiteral("ДВИЛ-8")};
+    ASSERT_NE(RunRename(State, Window,
+                        Node({QStringLiteral("[srv-yug{...}]"), QStringLiteral("ДВИЛ-7")})),
+              nullptr);
+    ASSERT_TRUE(RunSave(State, Window, [] { return Moment(); }));
+    QByteArray expected =
+        ReadBytes(BackupFolder() + QStringLiteral("/map_zobrit231122140509.conf"));
+    EXPECT_EQ(expected, Encoded(GetParam(), YugMap()));
+    const QStringList renamed = {
+        QStringLiteral("DA.[srv-yug") + Id + QStringLiteral("].ДВИЛ-"),
+        QStringLiteral("DA.[srv-yug") + OtherId + QStringLiteral("].ДВИЛ-"),
+        QStringLiteral("DA.[srv-yug") + LowerId + QStringLiteral("].ДВИЛ-"),
+    };
+    QStringList lines = YugMap();
+    for (QString &line : lines) {
+        for (const QString &prefix : renamed)
+            line.replace(prefix + QStringLiteral("7."), prefix + QStringLiteral("8."));
+    }
+    EXPECT_EQ(ReadBytes(MapFile()), Encoded(GetParam(), lines));
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, ReferencesTest,
+                         ::testing::Values(TEncodingCase{"utf8", "\xEF\xBB\xBF", "UTF-8"},
+                                           TEncodingCase{"utf16le", "\xFF\xFE", "UTF-16LE"},
+                                           TEncodingCase{"cp1251", "", "windows-1251"}),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+} // namespace
