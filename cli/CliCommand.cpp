@@ -15,6 +15,7 @@ TCommandParse ParseCliCommand(const QString &name, const QStringList &arguments,
         {u"rename-device", TKind::RenameDevice, 2},
         {u"move-device", TKind::MoveDevice, 2},
         {u"remove-unused-servers", TKind::RemoveUnusedServers, 0},
+        {u"refs", TKind::Refs, 1},
     };
     for (const auto &command : commands) {
         if (name != QStringView(command.Name))
@@ -32,7 +33,8 @@ TCommandParse ParseCliCommand(const QString &name, const QStringList &arguments,
 
 bool IsEdit(const TCliCommand &command)
 {
-    return command.Kind != TCliCommand::TKind::List && command.Kind != TCliCommand::TKind::Check;
+    return command.Kind != TCliCommand::TKind::List && command.Kind != TCliCommand::TKind::Check &&
+           command.Kind != TCliCommand::TKind::Refs;
 }
 
 std::optional<QStringList> ScriptLineWords(const QString &line)

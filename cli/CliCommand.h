@@ -7,9 +7,17 @@
 
 // One command of maptags-cli, from its own arguments or from a line of a script.
 struct TCliCommand {
-    enum class TKind { List, Check, RenameServer, RenameDevice, MoveDevice, RemoveUnusedServers };
+    enum class TKind {
+        List,
+        Check,
+        RenameServer,
+        RenameDevice,
+        MoveDevice,
+        RemoveUnusedServers,
+        Refs
+    };
     TKind Kind;
-    QStringList Arguments; // after the map: OLD NEW, PATH NEW, PATH SERVER, or nothing
+    QStringList Arguments; // after the map: OLD NEW, PATH NEW, PATH SERVER, NODE or nothing
     QString Source;        // how the user wrote it, for messages
 };
 

@@ -1,5 +1,6 @@
 #include "cli/CliSession.h"
 
+#include "cli/RefsCommand.h"
 #include "cli/TreeText.h"
 #include "errors/MaptagsError.h"
 #include "model/DevicePaths.h"
@@ -81,6 +82,9 @@ TCliExit TCliSession::Run(const std::vector<TCliCommand> &commands)
             case TKind::Check:
                 result = Check();
                 break;
+            case TKind::Refs:
+                result = Refs(command);
+                break;
             default:
                 result = Edit(command);
                 break;
@@ -139,6 +143,22 @@ TCliExit TCliSession::Check()
     Say(FOut, QStringLiteral("lines that look like tags but do not parse: ") + listed(unparsed));
     const bool clean = unused.isEmpty() && unregistered.isEmpty() && unparsed.isEmpty();
     return clean ? TCliExit::Done : TCliExit::RefusedOrNothingMatched;
+}
+
+TCliExit TCliSession::Refs(const TCliCommand &command)
+{
+    // A server by its host or node text, or a device path as the tree shows it.
+    const QString &path = command.Arguments[0];
+    TDeviceNode *node = NodeAtPath(FState.Tree, path);
+    if (!node || node->Level() < 1)
+        node = FindChildNode(FState.Tree, OpcDaNode(FState.Tree), ServerNodeText(path));
+    if (!node) {
+        Say(FErr, QStringLiteral("%1: no node %2 on the map").arg(command.Source, path));
+        return TCliExit::RefusedOrNothingMatched;
+    }
+    return PrintReferences(FState.Map, *node, FOptions.Json, FOut) > 0
+               ? TCliExit::Done
+               : TCliExit::RefusedOrNothingMatched;
 }
 
 TCliExit TCliSession::Edit(const TCliCommand &command)

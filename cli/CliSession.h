@@ -27,6 +27,7 @@ private:
     TCliExit Load(bool removeUnusedServers);
     TCliExit List();
     TCliExit Check();
+    TCliExit Refs(const TCliCommand &command);
     TCliExit Edit(const TCliCommand &command);
     TCliExit Save();
     void Say(std::FILE *stream, const QString &text);

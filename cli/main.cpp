@@ -19,6 +19,9 @@ const char *const Commands =
     "  rename-device MAP PATH NEW    PATH as the tree shows it: [srv1{...}].Pult1.Line2\n"
     "  move-device MAP PATH SERVER   a device ([srv1{...}].Pult1) onto another server\n"
     "  remove-unused-servers MAP     delete the servers the map does not name\n"
+    "  refs MAP NODE                 the lines a rename of NODE (a server or a device path)\n"
+    "                                would change, as LINE: text (--json: [{line, text}]);\n"
+    "                                exit 1 when there are none\n"
     "\n"
     "A script (--script FILE MAP) holds one edit a line without the map, e.g.\n"
     "  rename-server srv1 srv9\n"
@@ -83,7 +86,8 @@ int main(int argc, char **argv)
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Displays version information."));
-    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("list: print JSON."));
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("list, refs: print JSON."));
     const QCommandLineOption merge(
         QStringLiteral("merge"),
         QStringLiteral("Merge a moved device into a namesake on the target server."));

@@ -8,6 +8,7 @@
 #include "window/DeviceTreeView.h"
 #include "window/EditCommand.h"
 #include "window/FilenameEdit.h"
+#include "window/ReferencesPanel.h"
 #include "workflows/PathRules.h"
 #include "workflows/ServerInventory.h"
 #include "workflows/Workflows.h"
@@ -18,10 +19,12 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QSplitter>
 #include <QToolButton>
 
 namespace {
@@ -64,7 +67,9 @@ void TMainWindow::CreateControls()
     SaveButton = new QPushButton(QStringLiteral("Сохранить"), this);
     MapPathBox = new TFilenameEdit(this);
     MapPathLabel = new QLabel(QStringLiteral("Файл карты"), this);
-    DeviceTreeView = new TDeviceTreeView(this);
+    TreeSplitter = new QSplitter(Qt::Vertical, this);
+    DeviceTreeView = new TDeviceTreeView(TreeSplitter);
+    ReferencesPanel = new TReferencesPanel(TreeSplitter);
     ChangeLogLabel = new QLabel(QStringLiteral("Протокол выполненных изменений"), this);
     ChangeLog = new QPlainTextEdit(this);
     RenameHintLabel =
@@ -86,6 +91,7 @@ void TMainWindow::CreateControls()
         {MoveHintLabel, "MoveHintLabel"},   {DeviceTreeLabel, "DeviceTreeLabel"},
         {FilterBox, "FilterBox"},           {StatusLine, "StatusLine"},
         {UndoButton, "UndoButton"},         {RedoButton, "RedoButton"},
+        {TreeSplitter, "TreeSplitter"},     {ReferencesPanel, "ReferencesPanel"},
     };
     for (const auto &[control, name] : names)
         control->setObjectName(QString::fromLatin1(name));
@@ -95,7 +101,11 @@ void TMainWindow::CreateControls()
     FAnchors.Add(LoadButton, QRect(737, 35, 75, 25), TopRight);
     FAnchors.Add(SaveButton, QRect(656, 35, 75, 25), TopRight);
     FAnchors.Add(DeviceTreeLabel, QRect(8, 44, 133, 16), LeftTop, true);
-    FAnchors.Add(DeviceTreeView, QRect(8, 66, 802, 338), AllSides);
+    FAnchors.Add(TreeSplitter, QRect(8, 66, 802, 338), AllSides);
+    TreeSplitter->setChildrenCollapsible(false);
+    TreeSplitter->setStretchFactor(0, 3);
+    TreeSplitter->setStretchFactor(1, 1);
+    TreeSplitter->setSizes({236, 102});
     FAnchors.Add(RenameHintLabel, QRect(24, 410, 332, 16), LeftBottom, true);
     FAnchors.Add(MoveHintLabel, QRect(24, 432, 459, 16), LeftBottom, true);
     FAnchors.Add(ChangeLogLabel, QRect(8, 454, 206, 16), LeftBottom, true);
@@ -120,6 +130,8 @@ void TMainWindow::CreateControls()
     DeviceTreeView->SetDeviceModel(&FTreeModel);
     connect(DeviceTreeView, &TDeviceTreeView::RenameRequested, this, &TMainWindow::RenameSelected);
     connect(DeviceTreeView, &TDeviceTreeView::DeviceDropped, this, &TMainWindow::MoveSelectedOnto);
+    connect(DeviceTreeView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TMainWindow::ShowReferences);
 
     FilterBox->setPlaceholderText(QStringLiteral("Поиск"));
     FilterBox->setClearButtonEnabled(true);
@@ -159,7 +171,8 @@ void TMainWindow::CreateControls()
     setTabOrder(LoadButton, SaveButton);
     setTabOrder(SaveButton, FilterBox);
     setTabOrder(FilterBox, DeviceTreeView);
-    setTabOrder(DeviceTreeView, ChangeLog);
+    setTabOrder(DeviceTreeView, ReferencesPanel->List());
+    setTabOrder(ReferencesPanel->List(), ChangeLog);
 
     if (const QScreen *screen = this->screen()) {
         QRect frame(QPoint(), DesignedClient);
@@ -200,6 +213,12 @@ void TMainWindow::ShowEditingState()
     SaveButton->setEnabled(HasUnsavedEdits(FState));
     const QStringList unregistered = UnregisteredServerHosts(FState);
     FTreeModel.SetUnregisteredHosts(QSet<QString>(unregistered.begin(), unregistered.end()));
+    ShowReferences();
+}
+
+void TMainWindow::ShowReferences()
+{
+    ReferencesPanel->ShowNode(FState.Map, DeviceTreeView->Selected());
 }
 
 void TMainWindow::AppendLinkDateToTitle()

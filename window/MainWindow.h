@@ -16,9 +16,11 @@ class QLineEdit;
 class QPlainTextEdit;
 class QToolButton;
 class QPushButton;
+class QSplitter;
 class TDeviceTreeView;
 class TEdit;
 class TFilenameEdit;
+class TReferencesPanel;
 
 // The event the window posts to itself once it is shown; it presses the load button.
 constexpr QEvent::Type AutoLoadEvent = QEvent::Type(QEvent::User + 1);
@@ -35,6 +37,9 @@ public:
     TFilenameEdit *MapPathBox;
     QLabel *MapPathLabel;
     TDeviceTreeView *DeviceTreeView;
+    // "Ссылки" under the tree, sharing its room through the splitter.
+    TReferencesPanel *ReferencesPanel;
+    QSplitter *TreeSplitter;
     QLabel *ChangeLogLabel;
     QPlainTextEdit *ChangeLog;
     QLabel *RenameHintLabel;
@@ -95,6 +100,8 @@ private:
     // and the warning marks of unregistered servers.
     bool Guard(const std::function<void()> &handler);
     void ShowEditingState();
+    // The references of the selected node, as the map now holds them.
+    void ShowReferences();
     // Puts an edit a workflow made on the undo stack.
     void Keep(std::unique_ptr<TEdit> edit);
 

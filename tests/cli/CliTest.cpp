@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -96,6 +97,36 @@ TEST_F(CliTest, ListPrintsTheTreeAsTextOrJson)
     EXPECT_EQ(servers[1].toObject()[QStringLiteral("name")].toString(),
               QStringLiteral("[srv-north{...}]"));
     // Nothing was written.
+    EXPECT_FALSE(QFileInfo::exists(Backups()));
+}
+
+// The lines a rename would change, under every class identifier, as text and as JSON.
+TEST_F(CliTest, RefsPrintsTheLinesARenameWouldChange)
+{
+    const QStringList lines = QStringDecoder("windows-1251")
+                                  .decode(ReadBytes(Map()))
+                                  .
+                                  operator QString()
+                                  .split(QStringLiteral("\r\n"));
+    const TRun text =
+        Cli({QStringLiteral("refs"), Map(), QStringLiteral("[srv-south{...}].ДВИЛ-7")});
+    EXPECT_EQ(text.ExitCode, 0) << text.Err.toStdString();
+    EXPECT_EQ(text.Out,
+              QStringLiteral("24: ") + lines[23] + QStringLiteral("\n25: ") + lines[24] + u'\n');
+
+    const TRun json =
+        Cli({QStringLiteral("refs"), QStringLiteral("--json"), Map(), QStringLiteral("srv-south")});
+    EXPECT_EQ(json.ExitCode, 0);
+    const QJsonArray found = QJsonDocument::fromJson(json.Out.toUtf8()).array();
+    ASSERT_EQ(found.size(), 4) << json.Out.toStdString();
+    EXPECT_EQ(found[0].toObject(),
+              (QJsonObject{{QStringLiteral("line"), 22}, {QStringLiteral("text"), lines[21]}}));
+    EXPECT_EQ(found[3].toObject()[QStringLiteral("line")].toInt(), 25);
+
+    const TRun none = Cli({QStringLiteral("refs"), Map(), QStringLiteral("srv-nowhere")});
+    EXPECT_EQ(none.ExitCode, 1);
+    EXPECT_EQ(none.Out, QString());
+    EXPECT_EQ(none.Err, QStringLiteral("maptags-cli: refs: no node srv-nowhere on the map\n"));
     EXPECT_FALSE(QFileInfo::exists(Backups()));
 }
 

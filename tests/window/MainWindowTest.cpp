@@ -1,4 +1,5 @@
 #include "WindowFixture.h"
+#include "window/ReferencesPanel.h"
 
 #include "support/LinkDate.h"
 
@@ -6,6 +7,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -54,7 +56,7 @@ TEST_F(WindowTest, ControlsAsDesignedAndFollowingTheirAnchors)
         {"LoadButton", "QPushButton", {737, 35, 75, 25}, {937, 35, 75, 25}},
         {"SaveButton", "QPushButton", {656, 35, 75, 25}, {856, 35, 75, 25}},
         {"DeviceTreeLabel", "QLabel", {8, 44, 133, 16}, {8, 44, 133, 16}},
-        {"DeviceTreeView", "TDeviceTreeView", {8, 66, 802, 338}, {8, 66, 1002, 438}},
+        {"TreeSplitter", "QSplitter", {8, 66, 802, 338}, {8, 66, 1002, 438}},
         {"RenameHintLabel", "QLabel", {24, 410, 332, 16}, {24, 510, 332, 16}},
         {"MoveHintLabel", "QLabel", {24, 432, 459, 16}, {24, 532, 459, 16}},
         {"ChangeLogLabel", "QLabel", {8, 454, 206, 16}, {8, 554, 206, 16}},
@@ -116,11 +118,9 @@ TEST_F(WindowTest, TabOrder)
     QApplication::setActiveWindow(Form.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
     Form->MapPathBox->setFocus();
-    const QWidget *expected[] = {Form->LoadButton,
-                                 Form->FilterBox,
-                                 Form->DeviceTreeView,
-                                 Form->ChangeLog,
-                                 Form->MapPathBox->LineEdit(),
+    const QWidget *expected[] = {Form->LoadButton,     Form->FilterBox,
+                                 Form->DeviceTreeView, Form->ReferencesPanel->List(),
+                                 Form->ChangeLog,      Form->MapPathBox->LineEdit(),
                                  Form->LoadButton};
     EXPECT_EQ(QApplication::focusWidget(), Form->MapPathBox->LineEdit());
     for (const QWidget *next : expected) {

@@ -213,3 +213,52 @@ INSTANTIATE_TEST_SUITE_P(Encodings, ReferencesTest,
                          [](const auto &info) { return std::string(info.param.Name); });
 
 } // namespace
+
+namespace {
+
+// Every node of every test map: the lines its references show are the lines its rename
+// changes, in every encoding the maps come in.
+TEST(ReferencesMatchTheRename, OnTheProjectsMaps)
+{
+    const QString examples = QStringLiteral(MAPTAGS_EXAMPLES_DIR);
+    const QString data = examples + QStringLiteral("/../tests/model/data/");
+    const QString maps[] = {
+        examples + QStringLiteral("/settings/map.conf"), data + QStringLiteral("cp1251.conf"),
+        data + QStringLiteral("utf8_bom.conf"), data + QStringLiteral("utf16le.conf"),
+        data + QStringLiteral("utf16be.conf")};
+    for (const QString &path : maps) {
+        SCOPED_TRACE(path.toStdString());
+        TEditingState state;
+        state.Map.LoadFromFile(path);
+        BuildDeviceTree(state.Tree, state.Map);
+        const QByteArray original = state.Map.Bytes().toByteArray();
+        ASSERT_NE(state.Tree.FirstNode(), nullptr);
+        std::vector<TDeviceNode *> nodes;
+        std::vector<TDeviceNode *> pending = {state.Tree.FirstNode()};
+        while (!pending.empty()) {
+            TDeviceNode *node = pending.back();
+            pending.pop_back();
+            if (node->Level() > 0)
+                nodes.push_back(node);
+            for (int row = 0; row < node->ChildCount(); ++row)
+                pending.push_back(node->Child(row));
+        }
+        ASSERT_GT(nodes.size(), 1u);
+        for (TDeviceNode *node : nodes) {
+            SCOPED_TRACE(node->Text().toStdString());
+            const size_t shown = ReferenceLines(state.Map, NodePatterns(state.Map, *node)).size();
+            TFakeWindow window;
+            window.Inputs = {(node->Level() == 1 ? HostOfServerNode(node->Text()) : node->Text()) +
+                             QStringLiteral("Q")};
+            window.Answers = {TMsgResult::OK};
+            const std::unique_ptr<TEdit> edit = RunRename(state, window, node);
+            ASSERT_NE(edit, nullptr);
+            EXPECT_GT(shown, 0u);
+            EXPECT_EQ(size_t(edit->ChangedMapLines()), shown);
+            RunUndo(state, window, *edit);
+            ASSERT_EQ(state.Map.Bytes().toByteArray(), original);
+        }
+    }
+}
+
+} // namespace
