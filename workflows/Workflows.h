@@ -28,6 +28,10 @@ enum class TUnsavedEdits {
 std::unique_ptr<TEdit> RunLoad(TEditingState &state, IWindowOps &window,
                                TUnsavedEdits unsavedEdits = TUnsavedEdits::Ask);
 
+// Deletes from opcclient.conf, without asking, the servers that no tag of the map names under
+// "DA" (what the load offers to do); none when there are none.
+std::unique_ptr<TEdit> RunRemoveUnusedServers(TEditingState &state, IWindowOps &window);
+
 // Rename of the selected node (right button or F2). Does nothing for none or a top-level node.
 std::unique_ptr<TEdit> RunRename(TEditingState &state, IWindowOps &window, TDeviceNode *selected);
 
