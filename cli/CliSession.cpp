@@ -1,5 +1,6 @@
 #include "cli/CliSession.h"
 
+#include "cli/SessionDiff.h"
 #include "cli/TreeText.h"
 #include "errors/MaptagsError.h"
 #include "model/DevicePaths.h"
@@ -258,6 +259,11 @@ TCliExit TCliSession::Finish()
 {
     for (const QString &line : FReport)
         Say(ReportStream(), line);
+    if (FOptions.Diff) {
+        const QByteArray diff = SessionDiff(FState, FEdits);
+        std::fwrite(diff.constData(), 1, size_t(diff.size()), FOut);
+        std::fflush(FOut);
+    }
     if (FOptions.DryRun) {
         Say(ReportStream(), QStringLiteral("dry run: no file was written"));
         return TCliExit::Done;
