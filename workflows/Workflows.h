@@ -51,6 +51,13 @@ bool RunSave(TEditingState &state, IWindowOps &window);
 // carries the last copy's reading.
 bool RunSave(TEditingState &state, IWindowOps &window, const std::function<QDateTime()> &clock);
 
+// The question "Сохранить изменения?" (OK saves, Cancel does not) of the close and of saving both
+// files at once.
+TMessageBox SaveChangesQuestion();
+// Saving now from the window (Ctrl+S, "Сохранить"): when both files change, first asks the save
+// question, whose Cancel keeps the edits unsaved (false); then saves as RunSave does.
+bool RunSaveNow(TEditingState &state, IWindowOps &window);
+
 // Closing the window: asks whether to save, then saves as RunSave does and releases the saved
 // configuration. Returns false when the user declines to overwrite a file that changed on disk,
 // and throws when the save fails; either way the window stays open with the edits as they were.
