@@ -5,12 +5,12 @@
 // DIR holds map.conf, opcclient.conf and names.txt as gen_map writes them. Each run copies the
 // map and the configuration into a fresh folder and drives, in one child process, the load, a
 // server rename (then its undo and redo), a device rename, a move, twenty server renames kept
-// for undo (then taken back) and the close with save, through the real workflows and a
-// scripted window that answers OK or Yes and types the new names; last, keystrokes in the
-// window's tree filter over the edited tree. The child takes one step a command, and before
-// each step the parent runs that step's peer (grep before the load, sed with the step's pattern
-// before an edit, cp and cp + sync -d before the close), so that both see the same load of the
-// machine. Every figure is the median of N runs (default 5) with its spread; the session's peak
+// for undo, the changes view over them (then they are taken back) and the close with save, through
+// the real workflows and a scripted window that answers OK or Yes and types the new names; last,
+// keystrokes in the window's tree filter over the edited tree. The child takes one step a command,
+// and before each step the parent runs that step's peer (grep before the load, sed with the step's
+// pattern before an edit, cp and cp + sync -d before the close), so that both see the same load of
+// the machine. Every figure is the median of N runs (default 5) with its spread; the session's peak
 // memory is the child's own high-water mark right after the close (the filter's view is not part of
 // it), the largest of the N runs. The first run's saved files are checked: the map against
 // sed's output of the same three replacements, the backup against the original, the
@@ -19,6 +19,8 @@
 #include "BenchSupport.h"
 #include "model/OPCTagHelper.h"
 #include "support/HugePageHeap.h"
+#include "window/ChangesDialog.h"
+#include "window/ChangesModel.h"
 #include "window/DeviceTreeModel.h"
 #include "window/DeviceTreeView.h"
 #include "workflows/Workflows.h"
@@ -31,6 +33,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -123,21 +126,22 @@ int RunSession(const fs::path &runDir, const fs::path &namesFile)
     TDeviceNode *device =
         Child(Child(protocol, Q(Value(names, "device.server"))), Q(Value(names, "device.old")));
     window.Names.push_back(Q(Value(names, "device.new")));
-    step("device_rename", [&] { RunRename(state, window, device); });
+    std::unique_ptr<TEdit> deviceRename, move;
+    step("device_rename", [&] { deviceRename = RunRename(state, window, device); });
 
     TDeviceNode *moved =
         Child(Child(protocol, Q(Value(names, "move.server"))), Q(Value(names, "move.device")));
     TDeviceNode *target = Child(protocol, Q(Value(names, "move.target")));
     if (!AcceptsDeviceDrop(moved, target))
         throw std::runtime_error("the move target is not accepted");
-    step("move", [&] { RunMove(state, window, moved, target); });
+    step("move", [&] { move = RunMove(state, window, moved, target); });
 
     // Twenty server renames kept for undo, as the window keeps them: how far they raise the
     // peak memory, beside the lines they changed; then all taken back, so the save checks out.
+    std::vector<std::unique_ptr<TEdit>> kept;
     step("twenty", [&] {
         const long peakBefore = SelfPeakKb();
         long long renamedLines = 0;
-        std::vector<std::unique_ptr<TEdit>> kept;
         QString host = Q(Value(names, "server.new"));
         TStopwatch renames;
         for (int i = 1; i <= 20; ++i) {
@@ -156,8 +160,43 @@ int RunSession(const fs::path &runDir, const fs::path &namesFile)
         extra = TimeLines("twenty.each", each) +
                 "twenty.peak_rise_kb=" + std::to_string(SelfPeakKb() - peakBefore) +
                 "\ntwenty.changed_lines=" + std::to_string(renamedLines) + "\n";
+    });
+
+    // The changes view over the twenty renames and the three edits before them, as Ctrl+D opens it:
+    // the model read from the journals, the dialog shown and painted once. Then the twenty are
+    // taken back (timed on their own, part of the session), so the save checks out.
+    int argc = 1;
+    char name[] = "workflow_bench";
+    char *argv[] = {name, nullptr};
+    std::optional<QApplication> application;
+    step("changes_view", [&] {
+        application.emplace(argc, argv);
+        std::vector<const TEdit *> edits{serverRename.get(), deviceRename.get(), move.get()};
+        for (const auto &edit : kept)
+            edits.push_back(edit.get());
+        // The window's widgets are up when Ctrl+D is pressed: the first dialog of the process
+        // (styles, fonts) is shown untimed.
+        {
+            TChangesDialog warm(state, {});
+            warm.show();
+            warm.grab();
+        }
+        const long peakBefore = SelfPeakKb();
+        TStopwatch open;
+        int rows = 0;
+        {
+            TChangesDialog dialog(state, edits);
+            dialog.show();
+            dialog.grab(); // lays out and paints the visible rows
+            rows = dialog.Model()->rowCount();
+        }
+        extra = TimeLines("changes_view.open", open.Elapsed()) +
+                "changes_view.rows=" + std::to_string(rows) +
+                "\nchanges_view.peak_rise_kb=" + std::to_string(SelfPeakKb() - peakBefore) + "\n";
+        TStopwatch undo;
         for (auto edit = kept.rbegin(); edit != kept.rend(); ++edit)
             RunUndo(state, window, **edit);
+        extra += TimeLines("twenty.undo", undo.Elapsed());
     });
 
     step("close", [&] { RunClose(state, window); });
@@ -166,10 +205,6 @@ int RunSession(const fs::path &runDir, const fs::path &namesFile)
 
     // The filter as the window runs it: the view's proxy over the item model, rows expanded.
     step("filter", [&] {
-        int argc = 1;
-        char name[] = "workflow_bench";
-        char *argv[] = {name, nullptr};
-        QApplication application(argc, argv);
         TDeviceTreeModel model(state.Tree);
         TDeviceTreeView view;
         view.SetDeviceModel(&model);
@@ -294,13 +329,14 @@ struct TDriver {
                                           {"device_rename", {sedDevice}},
                                           {"move", {sedMove}},
                                           {"twenty", {}},
+                                          {"changes_view", {}},
                                           {"close", {cp, cpSync}},
                                           {"filter", {}}};
         std::map<std::string, TSamples> ours;
         std::map<std::string, std::vector<TSamples>> peers;
         TSamples session;
         long sessionPeakKb = 0, childPeakKb = 0;
-        std::map<std::string, std::string> twenty;
+        std::map<std::string, std::string> twenty, changesView;
         bool ok = true;
         for (int i = 0; i < Runs; ++i) {
             const fs::path runDir = temp / ("run" + std::to_string(i));
@@ -322,6 +358,14 @@ struct TDriver {
                 if (std::string(s.Name) == "twenty") {
                     ours["twenty.each"].Add(TimeValue(values, "twenty.each"));
                     twenty = values;
+                }
+                if (std::string(s.Name) == "changes_view") {
+                    ours["changes_view"].Add(TimeValue(values, "changes_view.open"));
+                    changesView = values;
+                    const TTime undo = TimeValue(values, "twenty.undo");
+                    total.Wall += undo.Wall;
+                    total.Cpu += undo.Cpu;
+                    continue; // the view is not a step of the session; the undos are
                 }
                 if (std::string(s.Name) == "filter") {
                     ours["filter"].Add(TimeValue(values, "filter.key"));
@@ -356,6 +400,11 @@ struct TDriver {
                     "KiB\n",
                     Value(twenty, "twenty.changed_lines").c_str(),
                     Value(twenty, "twenty.peak_rise_kb").c_str());
+        std::printf(
+            "  changes view over the first three edits and the twenty: %s rows, peak raised "
+            "by %s KiB\n",
+            Value(changesView, "changes_view.rows").c_str(),
+            Value(changesView, "changes_view.peak_rise_kb").c_str());
         std::printf("  %lld bytes; median of %d runs, each step beside a run of its peer, "
                     "(min-max) of the wall-clock times; peak memory of the session (load .. close, "
                     "one child process, largest of the runs), x file = multiple of this map file; "
@@ -375,6 +424,7 @@ struct TDriver {
              {"20 server renames kept (each)", ours["twenty.each"], "", {}},
              {"RunClose (backup copy + save)", ours["close"], "cp", peers["close"][0]},
              {"RunClose (backup copy + save)", ours["close"], "cp + sync -d", peers["close"][1], 2},
+             {"changes view after the 20 (open)", ours["changes_view"], "", {}},
              {"filter keystroke (mean of 4)", ours["filter"], "", {}},
              {"whole session (load .. close)", session, "", {}, 0, sessionPeakKb, 1.3}},
             fileBytes, Results, "workflow_bench " + map);

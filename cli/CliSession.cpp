@@ -1,25 +1,31 @@
 #include "cli/CliSession.h"
 
 #include "cli/RefsCommand.h"
+#include "cli/SessionDiff.h"
 #include "cli/TreeText.h"
 #include "errors/MaptagsError.h"
 #include "model/DevicePaths.h"
+#include "model/OPCTagHelper.h"
 #include "workflows/ServerInventory.h"
 #include "workflows/Workflows.h"
 
-#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <algorithm>
 
 namespace {
 
-// "srv1" and "[srv1{...}]" both name the server node [srv1{...}].
+// "srv1", "[srv1{...}]" and "[srv1{6C1F4A97-…}]" all name the server node [srv1{...}].
 QString ServerNodeText(const QString &server)
 {
-    return server.startsWith(u'[') ? server : u'[' + server + QStringLiteral("{...}]");
+    return server.startsWith(u'[') ? CollapseServerId(server)
+                                   : u'[' + server + QStringLiteral("{...}]");
 }
 
 // The elements of a node path as the tree shows it: "[srv1{...}].Pult1.Line2", with or without
-// a leading "DA.". The server element ends at its "]", so a dotted host stays one element.
+// a leading "DA.", the server also with the class identifier the map writes. The server element
+// ends at its "]", so a dotted host stays one element.
 QStringList PathElements(QString path)
 {
     if (path.startsWith(QStringLiteral("DA.[")))
@@ -28,8 +34,8 @@ QStringList PathElements(QString path)
     if (path.startsWith(u'[')) {
         const qsizetype end = path.indexOf(QStringLiteral("]."));
         if (end < 0)
-            return {path};
-        elements.append(path.left(end + 1));
+            return {ServerNodeText(path)};
+        elements.append(ServerNodeText(path.left(end + 1)));
         path.remove(0, end + 2);
     }
     elements += path.split(u'.');
@@ -47,32 +53,51 @@ TDeviceNode *NodeAtPath(const TDeviceTree &tree, const QString &path)
     return node;
 }
 
+TDeviceNode *ServerNode(const TDeviceTree &tree, const QString &server)
+{
+    return FindChildNode(tree, OpcDaNode(tree), ServerNodeText(server));
+}
+
 } // namespace
 
 TCliSession::TCliSession(const QString &mapPath, const TCliOptions &options, std::FILE *out,
                          std::FILE *err)
-    : FOptions(options), FOut(out), FErr(err), FWindow(mapPath, out, err)
+    : FOptions(options), FOut(out), FErr(err), FWindow(mapPath)
 {
     FWindow.Merge = options.Merge;
 }
 
 void TCliSession::Say(std::FILE *stream, const QString &text)
 {
-    // The tool's own complaints name it; boxes of the workflows and reports stand as they are.
-    const QString prefix = stream == FErr ? QStringLiteral("maptags-cli: ") : QString();
-    std::fputs((prefix + text + u'\n').toLocal8Bit().constData(), stream);
+    std::fputs((text + u'\n').toLocal8Bit().constData(), stream);
     std::fflush(stream);
+}
+
+void TCliSession::Complain(const QString &label, const QString &text)
+{
+    FComplained = true;
+    Say(FErr, QStringLiteral("maptags-cli: ") +
+                  (label.isEmpty() ? QString() : label + QStringLiteral(": ")) + text);
+}
+
+void TCliSession::ReportMessages(const QString &label)
+{
+    for (const TTerminalWindow::TMessage &message : FWindow.TakeMessages())
+        Complain(label, u'"' + message.Text + u'"');
 }
 
 TCliExit TCliSession::Run(const std::vector<TCliCommand> &commands)
 {
     using TKind = TCliCommand::TKind;
-    const bool removeUnused = std::any_of(commands.begin(), commands.end(), [](const auto &c) {
-        return c.Kind == TKind::RemoveUnusedServers;
-    });
+    const bool edits = std::any_of(commands.begin(), commands.end(), IsEdit);
+    const auto failed = [&](TCliExit exit) {
+        if (edits)
+            Complain({}, QStringLiteral("no file was written"));
+        return exit;
+    };
     try {
-        if (const TCliExit loaded = Load(removeUnused); loaded != TCliExit::Done)
-            return loaded;
+        if (!Load())
+            return failed(TCliExit::FileError);
         for (const TCliCommand &command : commands) {
             TCliExit result = TCliExit::Done;
             switch (command.Kind) {
@@ -87,39 +112,37 @@ TCliExit TCliSession::Run(const std::vector<TCliCommand> &commands)
                 break;
             default:
                 result = Edit(command);
+                if (result != TCliExit::Done)
+                    return failed(result);
                 break;
             }
             if (result != TCliExit::Done)
                 return result;
         }
-        if (!std::any_of(commands.begin(), commands.end(), IsEdit))
-            return TCliExit::Done;
-        return Save();
+        return edits ? Finish() : TCliExit::Done;
     } catch (const EMaptagsError &error) {
-        Say(FErr, error.Message());
-        return TCliExit::FileError;
+        ReportMessages({});
+        Complain({}, u'"' + error.Message() + u'"');
+        return failed(TCliExit::FileError);
     } catch (const std::exception &error) {
-        Say(FErr, QString::fromUtf8(error.what()));
-        return TCliExit::FileError;
+        Complain({}, QString::fromUtf8(error.what()));
+        return failed(TCliExit::FileError);
     }
 }
 
-TCliExit TCliSession::Load(bool removeUnusedServers)
+bool TCliSession::Load()
 {
-    FWindow.RemoveUnusedServers = removeUnusedServers;
     RunLoad(FState, FWindow);
-    FWindow.RemoveUnusedServers = false;
+    ReportMessages({});
+    FWindow.TakeReport();
     // The load names the map it read; a missing map or configuration was reported above.
-    if (FState.LoadedMapPath.isEmpty())
-        return TCliExit::FileError;
-    FWindow.TakeComplaints();
-    return TCliExit::Done;
+    return !FState.LoadedMapPath.isEmpty();
 }
 
 TCliExit TCliSession::List()
 {
     if (FOptions.Json)
-        std::fputs(TreeAsJson(FState.Tree).constData(), FOut);
+        std::fputs(TreeAsJson(FState).constData(), FOut);
     else
         std::fputs(TreeAsText(FState.Tree).toLocal8Bit().constData(), FOut);
     std::fflush(FOut);
@@ -132,28 +155,44 @@ TCliExit TCliSession::Check()
     const QStringList unused = UnusedServerHosts(FState);
     const QStringList unregistered = UnregisteredServerHosts(FState);
     QStringList unparsed;
-    for (const int line : census.UnparsedLines)
+    QJsonArray unparsedNumbers;
+    for (const int line : census.UnparsedLines) {
         unparsed.append(QString::number(line + 1));
-    const auto listed = [](const QStringList &items) {
-        return items.isEmpty() ? QStringLiteral("none") : items.join(QStringLiteral(", "));
-    };
-    Say(FOut, QStringLiteral("tags: %1").arg(census.Tags));
-    Say(FOut, QStringLiteral("servers registered but unused: ") + listed(unused));
-    Say(FOut, QStringLiteral("servers used but not registered: ") + listed(unregistered));
-    Say(FOut, QStringLiteral("lines that look like tags but do not parse: ") + listed(unparsed));
+        unparsedNumbers.append(line + 1);
+    }
+    if (FOptions.Json) {
+        const QJsonObject report{
+            {QStringLiteral("tags"), census.Tags},
+            {QStringLiteral("unusedServers"), QJsonArray::fromStringList(unused)},
+            {QStringLiteral("unregisteredServers"), QJsonArray::fromStringList(unregistered)},
+            {QStringLiteral("unparsedLines"), unparsedNumbers},
+        };
+        std::fputs(QJsonDocument(report).toJson(QJsonDocument::Compact).append('\n').constData(),
+                   FOut);
+        std::fflush(FOut);
+    } else {
+        const auto listed = [](const QStringList &items) {
+            return items.isEmpty() ? QStringLiteral("none") : items.join(QStringLiteral(", "));
+        };
+        Say(FOut, QStringLiteral("tags: %1").arg(census.Tags));
+        Say(FOut, QStringLiteral("servers registered but unused: ") + listed(unused));
+        Say(FOut, QStringLiteral("servers used but not registered: ") + listed(unregistered));
+        Say(FOut,
+            QStringLiteral("lines that look like tags but do not parse: ") + listed(unparsed));
+    }
     const bool clean = unused.isEmpty() && unregistered.isEmpty() && unparsed.isEmpty();
     return clean ? TCliExit::Done : TCliExit::RefusedOrNothingMatched;
 }
 
 TCliExit TCliSession::Refs(const TCliCommand &command)
 {
-    // A server by its host or node text, or a device path as the tree shows it.
+    // A server by its host or node text, or a device path as for rename-device.
     const QString &path = command.Arguments[0];
     TDeviceNode *node = NodeAtPath(FState.Tree, path);
     if (!node || node->Level() < 1)
-        node = FindChildNode(FState.Tree, OpcDaNode(FState.Tree), ServerNodeText(path));
+        node = ServerNode(FState.Tree, path);
     if (!node) {
-        Say(FErr, QStringLiteral("%1: no node %2 on the map").arg(command.Source, path));
+        Complain(command.Label, QStringLiteral("no node %1 on the map").arg(path));
         return TCliExit::RefusedOrNothingMatched;
     }
     return PrintReferences(FState.Map, *node, FOptions.Json, FOut) > 0
@@ -161,80 +200,111 @@ TCliExit TCliSession::Refs(const TCliCommand &command)
                : TCliExit::RefusedOrNothingMatched;
 }
 
-TCliExit TCliSession::Edit(const TCliCommand &command)
+std::unique_ptr<TEdit> TCliSession::RunEdit(const TCliCommand &command)
 {
     using TKind = TCliCommand::TKind;
-    const qsizetype logBefore = FWindow.Log().size();
+    const QString &label = command.Label;
     switch (command.Kind) {
     case TKind::RemoveUnusedServers:
-        // The load already removed them: what it logged is the result.
-        if (FState.ConfigChanged)
-            return TCliExit::Done;
-        Say(FErr, command.Source + QStringLiteral(": no unused servers to remove"));
-        return TCliExit::RefusedOrNothingMatched;
+        if (auto edit = RunRemoveUnusedServers(FState, FWindow))
+            return edit;
+        Complain(label, QStringLiteral("no unused servers to remove"));
+        return nullptr;
     case TKind::RenameServer:
     case TKind::RenameDevice: {
         const bool server = command.Kind == TKind::RenameServer;
         const QString path = command.Arguments[0];
-        TDeviceNode *node =
-            server ? FindChildNode(FState.Tree, OpcDaNode(FState.Tree), ServerNodeText(path))
-                   : NodeAtPath(FState.Tree, path);
+        TDeviceNode *node = server ? ServerNode(FState.Tree, path) : NodeAtPath(FState.Tree, path);
         if (!node || (!server && node->Level() < 2)) {
-            Say(FErr, QStringLiteral("%1: no %2 %3 on the map")
-                          .arg(command.Source,
-                               server ? QStringLiteral("server") : QStringLiteral("device"), path));
-            return TCliExit::RefusedOrNothingMatched;
+            Complain(label,
+                     QStringLiteral("no %1 %2 on the map")
+                         .arg(server ? QStringLiteral("server") : QStringLiteral("device"), path));
+            return nullptr;
         }
         FWindow.NextName = command.Arguments[1];
-        RunRename(FState, FWindow, node);
-        break;
+        auto edit = RunRename(FState, FWindow, node);
+        if (FWindow.TakeMergeDeclined())
+            Complain(label, QStringLiteral("the map already names a server %1: only --merge "
+                                           "renames onto it, merging the two")
+                                .arg(command.Arguments[1]));
+        return edit;
     }
     case TKind::MoveDevice: {
         TDeviceNode *device = NodeAtPath(FState.Tree, command.Arguments[0]);
-        TDeviceNode *server = FindChildNode(FState.Tree, OpcDaNode(FState.Tree),
-                                            ServerNodeText(command.Arguments[1]));
-        if (!device || device->Level() != 2 || !server) {
-            Say(FErr,
-                QStringLiteral("%1: no %2 on the map")
-                    .arg(command.Source, !device || device->Level() != 2
-                                             ? QStringLiteral("device ") + command.Arguments[0]
-                                             : QStringLiteral("server ") + command.Arguments[1]));
-            return TCliExit::RefusedOrNothingMatched;
+        if (!device || device->Level() != 2) {
+            Complain(label, QStringLiteral("no device %1 on the map").arg(command.Arguments[0]));
+            return nullptr;
+        }
+        TDeviceNode *server = ServerNode(FState.Tree, command.Arguments[1]);
+        if (!server) {
+            Complain(label, QStringLiteral("no server %1 on the map").arg(command.Arguments[1]));
+            return nullptr;
         }
         if (!AcceptsDeviceDrop(device, server)) {
-            Say(FErr, command.Source + QStringLiteral(": the device is on that server already"));
-            return TCliExit::RefusedOrNothingMatched;
+            Complain(label, QStringLiteral("the device is on that server already"));
+            return nullptr;
         }
-        RunMove(FState, FWindow, device, server);
-        break;
+        auto edit = RunMove(FState, FWindow, device, server);
+        if (FWindow.TakeMergeDeclined())
+            Complain(label,
+                     QStringLiteral("the server %1 already has a device %2: only --merge moves "
+                                    "it there, merging the two")
+                         .arg(server->Text(), device->Text()));
+        return edit;
     }
     default:
-        break;
+        return nullptr;
     }
-    // A refusal was shown on standard error; an edit that logged nothing changed nothing.
-    if (FWindow.TakeComplaints() > 0)
-        return TCliExit::RefusedOrNothingMatched;
-    if (FWindow.Log().size() == logBefore) {
-        Say(FErr, command.Source + QStringLiteral(": nothing changed"));
+}
+
+TCliExit TCliSession::Edit(const TCliCommand &command)
+{
+    FComplained = false;
+    std::unique_ptr<TEdit> edit = RunEdit(command);
+    ReportMessages(command.Label);
+    // Success is what the workflow returns: an edit that changed lines or entries.
+    const bool changed = edit && (edit->ChangedMapLines() > 0 || edit->ChangedConfigEntries() > 0);
+    QStringList report = FWindow.TakeReport();
+    if (!changed) {
+        if (!FComplained)
+            Complain(command.Label, QStringLiteral("nothing changed"));
         return TCliExit::RefusedOrNothingMatched;
     }
+    FReport += report;
+    FEdits.push_back(std::move(edit));
     return TCliExit::Done;
+}
+
+TCliExit TCliSession::Finish()
+{
+    for (const QString &line : FReport)
+        Say(ReportStream(), line);
+    if (FOptions.Diff) {
+        const QByteArray diff = SessionDiff(FState, FEdits);
+        std::fwrite(diff.constData(), 1, size_t(diff.size()), FOut);
+        std::fflush(FOut);
+    }
+    if (FOptions.DryRun) {
+        Say(ReportStream(), QStringLiteral("dry run: no file was written"));
+        return TCliExit::Done;
+    }
+    return Save();
 }
 
 TCliExit TCliSession::Save()
 {
-    if (FOptions.DryRun) {
-        Say(FOut, QStringLiteral("dry run: nothing written"));
-        return TCliExit::Done;
-    }
     const bool map = FState.MapChanged;
     const bool config = FState.ConfigChanged && FState.Configuration;
     // A file changed on disk since the load is not overwritten: nobody is there to agree.
-    if (!RunClose(FState, FWindow))
+    if (!RunClose(FState, FWindow)) {
+        ReportMessages({});
+        Complain({}, QStringLiteral("no file was written"));
         return TCliExit::FileError;
+    }
+    ReportMessages({});
     if (map)
-        Say(FOut, QStringLiteral("written: ") + FState.LoadedMapPath);
+        Say(ReportStream(), QStringLiteral("written: ") + FState.LoadedMapPath);
     if (config)
-        Say(FOut, QStringLiteral("written: ") + FState.LoadedConfigPath);
+        Say(ReportStream(), QStringLiteral("written: ") + FState.LoadedConfigPath);
     return TCliExit::Done;
 }

@@ -2,21 +2,22 @@
 
 #include "cli/CliCommand.h"
 #include "cli/TerminalWindow.h"
+#include "workflows/Edit.h"
 #include "workflows/EditingState.h"
 
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 // Exit codes of maptags-cli.
 enum class TCliExit { Done = 0, RefusedOrNothingMatched = 1, Usage = 2, FileError = 3 };
 
-struct TCliOptions {
-    bool Json = false;   // list: JSON instead of indented text
-    bool Merge = false;  // a move onto a namesake device merges them instead of being refused
-    bool DryRun = false; // report the edits, write nothing
-};
-
-// One run of maptags-cli on one map: the load, the commands in order through the program's own
-// workflows, and one save at the end (unless a dry run, or a command was refused).
+// One run of maptags-cli on one map: the load, the commands in the order given through the
+// program's own workflows, and one save at the end (unless a dry run, or a command failed).
+//
+// The report (the change-log lines and their counts) is printed only once every edit succeeded,
+// so that nothing reads as done that was not; a failure names its command (or script line) and
+// ends with the line "no file was written".
 class TCliSession {
 public:
     TCliSession(const QString &mapPath, const TCliOptions &options, std::FILE *out, std::FILE *err);
@@ -24,17 +25,30 @@ public:
     TCliExit Run(const std::vector<TCliCommand> &commands);
 
 private:
-    TCliExit Load(bool removeUnusedServers);
+    bool Load();
     TCliExit List();
     TCliExit Check();
     TCliExit Refs(const TCliCommand &command);
     TCliExit Edit(const TCliCommand &command);
+    std::unique_ptr<TEdit> RunEdit(const TCliCommand &command);
+    TCliExit Finish();
     TCliExit Save();
+
+    // A line of the tool's own on standard error: "maptags-cli: label: text".
+    void Complain(const QString &label, const QString &text);
+    // The program's messages shown since the last call, each quoted on a line of its own.
+    void ReportMessages(const QString &label);
     void Say(std::FILE *stream, const QString &text);
+    // Where the report goes: standard output, or standard error when the diff has that.
+    std::FILE *ReportStream() const { return FOptions.Diff ? FErr : FOut; }
 
     TCliOptions FOptions;
     std::FILE *FOut;
     std::FILE *FErr;
     TEditingState FState;
     TTerminalWindow FWindow;
+    QStringList FReport;
+    bool FComplained = false; // something was said on standard error during the current edit
+    // The edits made, in order: what the diff reads.
+    std::vector<std::unique_ptr<TEdit>> FEdits;
 };

@@ -1,47 +1,29 @@
 #include "cli/TerminalWindow.h"
 
-TTerminalWindow::TTerminalWindow(QString mapPath, std::FILE *out, std::FILE *err)
-    : FMapPath(std::move(mapPath)), FOut(out), FErr(err)
-{}
+#include <QRegularExpression>
 
-void TTerminalWindow::Print(std::FILE *stream, const QString &text)
-{
-    // A box's line breaks are "\r\n"; a terminal wants "\n".
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    std::fputs((shown + u'\n').toLocal8Bit().constData(), stream);
-    std::fflush(stream);
-}
-
-void TTerminalWindow::AppendLog(const QString &line)
-{
-    FLog.append(line);
-    Print(FOut, line);
-}
+TTerminalWindow::TTerminalWindow(QString mapPath) : FMapPath(std::move(mapPath)) {}
 
 void TTerminalWindow::ShowStatus(const QString &text, bool warning)
 {
-    Print(warning ? FErr : FOut, QStringLiteral("   ") + text);
-}
-
-int TTerminalWindow::TakeComplaints()
-{
-    return std::exchange(FComplaints, 0);
+    // An edit that changed no line says so in its counts; the session decides from the edit.
+    (void)warning;
+    FReport.append(QStringLiteral("   ") + text);
 }
 
 TMsgResult TTerminalWindow::ShowMessage(const TMessageBox &box)
 {
     switch (box.Question) {
     case TQuestion::RemoveUnusedServers:
-        return RemoveUnusedServers ? TMsgResult::OK : TMsgResult::Cancel;
+        // Only the command remove-unused-servers removes them, where the script puts it.
+        return TMsgResult::Cancel;
     case TQuestion::ConfirmMove:
         return TMsgResult::Yes;
     case TQuestion::ConfirmMerge:
+        // Not a question on a terminal: the session says which option decides it.
         if (Merge)
             return TMsgResult::OK;
-        Print(FErr, box.Text);
-        Print(FErr, QStringLiteral("maptags-cli: refused: a merge needs --merge"));
-        ++FComplaints;
+        FMergeDeclined = true;
         return TMsgResult::Cancel;
     case TQuestion::SaveChanges:
         return TMsgResult::OK;
@@ -51,9 +33,11 @@ TMsgResult TTerminalWindow::ShowMessage(const TMessageBox &box)
     case TQuestion::None:
         break;
     }
-    Print(FErr, box.Text);
-    if (box.Icon == TMsgIcon::Error || box.Icon == TMsgIcon::Warning)
-        ++FComplaints;
+    // A box's lines ("\r\n", blank lines between paragraphs) read as one line.
+    static const QRegularExpression lineBreaks(QStringLiteral("\\s*[\\r\\n]+\\s*"));
+    QString text = box.Text.trimmed();
+    text.replace(lineBreaks, QStringLiteral(" "));
+    FMessages.push_back({text});
     // A question no rule answers is declined.
     switch (box.Buttons) {
     case TMsgButtons::OK:

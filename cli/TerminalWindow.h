@@ -3,44 +3,43 @@
 #include "workflows/WindowOps.h"
 
 #include <QStringList>
-#include <cstdio>
 #include <optional>
 
 // The window operations of the command-line tool. Nobody is asked anything: questions are
-// answered by the tool's rules, message boxes go to standard error, and the change log to
-// standard output.
+// answered by the tool's rules. What the workflows show is kept for the session to print: the
+// change log and the counts as the report, message boxes as messages, each on one line.
 class TTerminalWindow : public IWindowOps {
 public:
-    TTerminalWindow(QString mapPath, std::FILE *out, std::FILE *err);
+    explicit TTerminalWindow(QString mapPath);
 
     // How the rules answer the questions of the next workflow.
-    bool RemoveUnusedServers = false;
     bool Merge = false;
     // The name the next input query answers with (a rename's new name).
     std::optional<QString> NextName;
 
-    // The change-log lines since the last ClearLog.
-    const QStringList &Log() const { return FLog; }
-    // Message boxes with the error or warning icon shown since the last call, and forgets them.
-    int TakeComplaints();
+    struct TMessage {
+        QString Text; // the box's text on one line
+    };
+    // The change-log lines, each followed by its counts ("   Изменено …"), since the last call.
+    QStringList TakeReport() { return std::exchange(FReport, {}); }
+    // The message boxes shown since the last call.
+    std::vector<TMessage> TakeMessages() { return std::exchange(FMessages, {}); }
+    // Whether a merge question was declined, for want of --merge, since the last call.
+    bool TakeMergeDeclined() { return std::exchange(FMergeDeclined, false); }
 
     QString MapPath() override { return FMapPath; }
-    void ClearLog() override { FLog.clear(); }
-    void AppendLog(const QString &line) override;
+    void ClearLog() override {}
+    void AppendLog(const QString &line) override { FReport.append(line); }
     TMsgResult ShowMessage(const TMessageBox &box) override;
     std::optional<QString> InputQuery(const QString &caption, const QString &prompt,
                                       const QString &initialValue) override;
     std::shared_ptr<void> ShowBusyCursor() override { return nullptr; }
     void ExpandNode(TDeviceNode *) override {}
-    // The counts of an edit, on standard output after its log line.
     void ShowStatus(const QString &text, bool warning) override;
 
 private:
-    void Print(std::FILE *stream, const QString &text);
-
     QString FMapPath;
-    std::FILE *FOut;
-    std::FILE *FErr;
-    QStringList FLog;
-    int FComplaints = 0;
+    QStringList FReport;
+    std::vector<TMessage> FMessages;
+    bool FMergeDeclined = false;
 };

@@ -1,9 +1,14 @@
 #include "cli/TreeText.h"
 
+#include "cli/ServerClassIds.h"
 #include "model/DeviceTree.h"
+#include "workflows/EditingState.h"
+#include "workflows/PathRules.h"
+#include "workflows/ServerInventory.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <algorithm>
 #include <vector>
 
 // Both walks keep their own stack: a map can nest a path as deep as its longest tag.
@@ -49,15 +54,36 @@ QByteArray JsonString(const QString &text)
 
 } // namespace
 
-QByteArray TreeAsJson(const TDeviceTree &tree)
+QByteArray TreeAsJson(const TEditingState &state)
 {
+    const TDeviceTree &tree = state.Tree;
+    const TServerClassIds classIds = ServerClassIds(state.Map);
+    const QStringList unregisteredHosts = UnregisteredServerHosts(state);
+    const TDeviceNode *da = OpcDaNode(tree);
+    static const char *const kinds[] = {"protocol", "server", "device", "sub-device"};
+
     // Written by hand, compact, rather than through a QJsonDocument of the whole tree, whose
     // writer recurses once a level.
     QByteArray json = "[";
     std::vector<std::pair<const TDeviceNode *, int>> open; // a node and its next child's row
     const auto openNode = [&](const TDeviceNode *node, bool first) {
-        json +=
-            (first ? "{\"name\":" : ",{\"name\":") + JsonString(node->Text()) + ",\"children\":[";
+        const int level = node->Level();
+        json += first ? "{" : ",{";
+        json += "\"kind\":\"" + QByteArray(kinds[std::min(level, 3)]) +
+                "\",\"name\":" + JsonString(node->Text());
+        if (level == 1) {
+            const TDeviceNode *protocol = node->Parent();
+            const QString host =
+                node->Text().startsWith(u'[') ? HostOfServerNode(node->Text()) : node->Text();
+            json += ",\"host\":" + JsonString(host) + ",\"classIds\":[";
+            const QStringList ids = classIds.value(ServerKey(protocol->Text(), host));
+            for (qsizetype i = 0; i < ids.size(); ++i)
+                json += (i == 0 ? "" : ",") + JsonString(ids[i]);
+            const bool unregistered =
+                protocol == da && unregisteredHosts.contains(host, Qt::CaseSensitive);
+            json += QByteArray("],\"unregistered\":") + (unregistered ? "true" : "false");
+        }
+        json += ",\"children\":[";
         open.emplace_back(node, 0);
     };
     for (int row = 0; row < tree.TopLevelCount(); ++row) {

@@ -4,9 +4,15 @@
 #include <QString>
 
 class TDeviceTree;
+struct TEditingState;
 
 // The device tree as indented text: one node a line, two spaces a level.
 QString TreeAsText(const TDeviceTree &tree);
 
-// The device tree as JSON: an array of {"name": text, "children": [...]} objects.
-QByteArray TreeAsJson(const TDeviceTree &tree);
+// The device tree of a session as JSON: an array of node objects, each
+//   {"kind": "protocol" | "server" | "device" | "sub-device", "name": the text the tree shows,
+//    "children": [...]}
+// and for a server also "host", "classIds" (the class identifiers the map writes for it, in the
+// order first met, without braces) and "unregistered" (true for a server under "DA" that
+// opcclient.conf does not list: the window's warning mark).
+QByteArray TreeAsJson(const TEditingState &state);

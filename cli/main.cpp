@@ -10,63 +10,64 @@
 
 namespace {
 
-const char *const Commands =
-    "Commands:\n"
-    "  list MAP                      the device tree, indented (--json: as JSON)\n"
-    "  check MAP                     unused and unregistered servers, the number of tags, lines\n"
-    "                                that look like tags but do not parse (exit 1 when any)\n"
-    "  rename-server MAP OLD NEW     OLD as a host (srv1) or as the tree shows it ([srv1{...}])\n"
-    "  rename-device MAP PATH NEW    PATH as the tree shows it: [srv1{...}].Pult1.Line2\n"
-    "  move-device MAP PATH SERVER   a device ([srv1{...}].Pult1) onto another server\n"
-    "  remove-unused-servers MAP     delete the servers the map does not name\n"
-    "  refs MAP NODE                 the lines a rename of NODE (a server or a device path)\n"
-    "                                would change, as LINE: text (--json: [{line, text}]);\n"
-    "                                exit 1 when there are none\n"
-    "\n"
-    "A script (--script FILE MAP) holds one edit a line without the map, e.g.\n"
-    "  rename-server srv1 srv9\n"
-    "  move-device \"[srv9{...}].Pult 1\" srv2\n"
-    "The map is read once and written once, after every edit succeeded.\n"
-    "\n"
-    "Exit codes: 0 done, 1 refused or nothing matched, 2 usage, 3 file error.\n";
-
-int UsageError(const QCommandLineParser &parser, const QString &error)
+void Print(std::FILE *stream, const QString &text)
 {
-    std::fputs((QStringLiteral("maptags-cli: ") + error + u'\n').toLocal8Bit().constData(), stderr);
-    std::fputs((parser.helpText() + u'\n' + QLatin1String(Commands)).toLocal8Bit().constData(),
-               stderr);
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+// One line naming the problem, and where to read more.
+int UsageError(const QString &error)
+{
+    Print(stderr, QStringLiteral("maptags-cli: %1\nTry 'maptags-cli --help'\n").arg(error));
     return int(TCliExit::Usage);
 }
 
-// The edits of a script file, one a line; nullopt after reporting a usage error.
-std::optional<std::vector<TCliCommand>> ReadScript(const QString &path, QString &error)
+// A script that cannot run: the problem, and that nothing was written.
+int ScriptError(const QString &error, TCliExit exit)
+{
+    Print(stderr, QStringLiteral("maptags-cli: %1\nmaptags-cli: no file was written\n").arg(error));
+    return int(exit);
+}
+
+// The edits of a script file, one a line; nullopt with the error and its exit code.
+std::optional<std::vector<TCliCommand>> ReadScript(const QString &path, QString &error,
+                                                   TCliExit &exit)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         error = QStringLiteral("cannot read the script %1: %2").arg(path, file.errorString());
+        exit = TCliExit::FileError;
         return std::nullopt;
     }
+    exit = TCliExit::Usage;
     const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
     std::vector<TCliCommand> commands;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString source = QStringLiteral("%1:%2").arg(path).arg(i + 1);
+        const QString label = QStringLiteral("script line %1").arg(i + 1);
         const std::optional<QStringList> words = ScriptLineWords(lines[i]);
         if (!words) {
-            error = source + QStringLiteral(": a quote is not closed");
+            error = label + QStringLiteral(": a quote is not closed");
             return std::nullopt;
         }
         if (words->isEmpty())
             continue;
-        const TCommandParse parse = ParseCliCommand(words->first(), words->mid(1), source);
+        const TCommandParse parse = ParseCliCommand(words->first(), words->mid(1));
         if (!parse.Command) {
-            error = parse.Error;
+            error = label + QStringLiteral(": ") + parse.Error;
             return std::nullopt;
         }
         if (!IsEdit(*parse.Command)) {
-            error = source + QStringLiteral(": a script holds edits only");
+            error = label +
+                    QStringLiteral(": a script holds edits only, not %1").arg(parse.Command->Name);
             return std::nullopt;
         }
         commands.push_back(*parse.Command);
+        commands.back().Label = label + QStringLiteral(": ") + parse.Command->Name;
+    }
+    if (commands.empty()) {
+        error = QStringLiteral("the script %1 holds no edit").arg(path);
+        return std::nullopt;
     }
     return commands;
 }
@@ -80,69 +81,77 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("maptags-cli"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Lists, checks and edits the devices of a ВЕЛТОРН map without a window, by the rules of "
-        "maptags: the same refusals, backups and atomic saves."));
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("Displays version information."));
-    const QCommandLineOption json(QStringLiteral("json"),
-                                  QStringLiteral("list, refs: print JSON."));
-    const QCommandLineOption merge(
-        QStringLiteral("merge"),
-        QStringLiteral("Merge a moved device into a namesake on the target server."));
-    const QCommandLineOption dryRun(QStringLiteral("dry-run"),
-                                    QStringLiteral("Report the edits and write nothing."));
-    const QCommandLineOption script(QStringLiteral("script"),
-                                    QStringLiteral("Run the edits listed in FILE."),
-                                    QStringLiteral("FILE"));
-    parser.addOptions({version, json, merge, dryRun, script});
-    parser.addPositionalArgument(QStringLiteral("COMMAND"), QStringLiteral("See below."));
-    parser.addPositionalArgument(QStringLiteral("MAP"), QStringLiteral("The map.conf to work on."));
-    parser.addPositionalArgument(QStringLiteral("ARGUMENTS"), QStringLiteral("The command's."),
-                                 QStringLiteral("[ARGUMENTS...]"));
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    const QCommandLineOption script(QStringLiteral("script"), QString(), QStringLiteral("FILE"));
+    const std::pair<TCliOption, QCommandLineOption> flags[] = {
+        {TCliOption::Json, QCommandLineOption(QStringLiteral("json"))},
+        {TCliOption::Merge, QCommandLineOption(QStringLiteral("merge"))},
+        {TCliOption::DryRun, QCommandLineOption(QStringLiteral("dry-run"))},
+        {TCliOption::Diff, QCommandLineOption(QStringLiteral("diff"))},
+    };
+    parser.addOptions({help, version, script});
+    for (const auto &[flag, option] : flags)
+        parser.addOption(option);
 
     if (!parser.parse(QCoreApplication::arguments()))
-        return UsageError(parser, parser.errorText());
+        return UsageError(parser.errorText());
+    QStringList positional = parser.positionalArguments();
     if (parser.isSet(help)) {
-        std::fputs((parser.helpText() + u'\n' + QLatin1String(Commands)).toLocal8Bit().constData(),
-                   stdout);
+        const QString command = positional.isEmpty() ? QString() : positional.first();
+        Print(stdout, IsCliCommand(command) ? CommandHelp(command) : ProgramHelp());
         return int(TCliExit::Done);
     }
     if (parser.isSet(version)) {
-        std::fputs(VersionText(QStringLiteral("maptags-cli")).toLocal8Bit().constData(), stdout);
+        Print(stdout, VersionText(QStringLiteral("maptags-cli")));
         return int(TCliExit::Done);
     }
 
-    QStringList positional = parser.positionalArguments();
+    // Which command the options must apply to: a script's edits, or the named command.
+    const QString commandName = parser.isSet(script)
+                                    ? QStringLiteral("--script")
+                                    : (positional.isEmpty() ? QString() : positional.first());
+    if (!parser.isSet(script) && positional.size() < 2)
+        return UsageError(positional.isEmpty() || IsCliCommand(positional.first())
+                              ? QStringLiteral("a command and a map are needed")
+                              : QStringLiteral("unknown command \"%1\"").arg(positional.first()));
+    if (parser.isSet(script) && positional.size() != 1)
+        return UsageError(QStringLiteral("--script takes the map alone"));
+    if (!parser.isSet(script) && !IsCliCommand(commandName))
+        return UsageError(QStringLiteral("unknown command \"%1\"").arg(commandName));
+    TCliOptions options;
+    for (const auto &[flag, option] : flags) {
+        if (!parser.isSet(option))
+            continue;
+        if (!OptionApplies(flag, commandName))
+            return UsageError(
+                QStringLiteral("%1 does not apply to %2").arg(OptionName(flag), commandName));
+        bool &value = flag == TCliOption::Json     ? options.Json
+                      : flag == TCliOption::Merge  ? options.Merge
+                      : flag == TCliOption::DryRun ? options.DryRun
+                                                   : options.Diff;
+        value = true;
+    }
+
     std::vector<TCliCommand> commands;
     QString mapPath;
     if (parser.isSet(script)) {
-        if (positional.size() != 1)
-            return UsageError(parser, QStringLiteral("--script takes the map alone"));
         mapPath = positional.first();
         QString error;
-        const auto edits = ReadScript(parser.value(script), error);
+        TCliExit exit = TCliExit::Usage;
+        const auto edits = ReadScript(parser.value(script), error, exit);
         if (!edits)
-            return UsageError(parser, error);
-        if (edits->empty())
-            return UsageError(parser, QStringLiteral("the script holds no edit"));
+            return ScriptError(error, exit);
         commands = *edits;
     } else {
-        if (positional.size() < 2)
-            return UsageError(parser, QStringLiteral("a command and a map are needed"));
-        const QString name = positional.takeFirst();
+        positional.removeFirst();
         mapPath = positional.takeFirst();
-        const TCommandParse parse = ParseCliCommand(name, positional, name);
+        const TCommandParse parse = ParseCliCommand(commandName, positional);
         if (!parse.Command)
-            return UsageError(parser, parse.Error);
+            return UsageError(parse.Error);
         commands.push_back(*parse.Command);
     }
 
-    TCliOptions options;
-    options.Json = parser.isSet(json);
-    options.Merge = parser.isSet(merge);
-    options.DryRun = parser.isSet(dryRun);
     TCliSession session(mapPath, options, stdout, stderr);
     return int(session.Run(commands));
 }

@@ -52,6 +52,12 @@ QString BoxDisplayText(const QString &text)
 
 TMsgResult TQtDialogs::ShowMessage(const TMessageBox &box)
 {
+    return ShowMessageOfferingChanges(box, {});
+}
+
+TMsgResult TQtDialogs::ShowMessageOfferingChanges(const TMessageBox &box,
+                                                  const std::function<void()> &showChanges)
+{
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton escape = QMessageBox::Ok;
     switch (box.Buttons) {
@@ -74,7 +80,17 @@ TMsgResult TQtDialogs::ShowMessage(const TMessageBox &box)
     if (buttons.testFlag(QtButton(box.DefaultButton)))
         dialog.setDefaultButton(QtButton(box.DefaultButton));
     dialog.setEscapeButton(escape);
+    // Any button closes a QMessageBox: after the changes were shown, the box comes back.
+    QPushButton *changes =
+        showChanges ? dialog.addButton(ShowChangesText(), QMessageBox::ActionRole) : nullptr;
     dialog.exec();
+    while (changes && dialog.clickedButton() == changes) {
+        showChanges();
+        // Back at the question, Enter means its default button again.
+        if (QPushButton *defaultButton = dialog.defaultButton())
+            defaultButton->setFocus();
+        dialog.exec();
+    }
     switch (dialog.standardButton(dialog.clickedButton())) {
     case QMessageBox::Cancel:
         return TMsgResult::Cancel;

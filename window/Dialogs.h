@@ -3,6 +3,7 @@
 #include "workflows/WindowOps.h"
 
 #include <QDialog>
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -15,6 +16,14 @@ class IDialogs {
 public:
     virtual ~IDialogs() = default;
     virtual TMsgResult ShowMessage(const TMessageBox &box) = 0;
+    // The same box with one more button, "Изменения…", which runs showChanges and asks again;
+    // the box's own buttons keep their meaning.
+    virtual TMsgResult ShowMessageOfferingChanges(const TMessageBox &box,
+                                                  const std::function<void()> &showChanges)
+    {
+        (void)showChanges;
+        return ShowMessage(box);
+    }
     virtual std::optional<QString> InputQuery(const QString &caption, const QString &prompt,
                                               const QString &initialValue) = 0;
 };
@@ -24,8 +33,13 @@ class TQtDialogs : public IDialogs {
 public:
     explicit TQtDialogs(QWidget *window) : FWindow(window) {}
     TMsgResult ShowMessage(const TMessageBox &box) override;
+    TMsgResult ShowMessageOfferingChanges(const TMessageBox &box,
+                                          const std::function<void()> &showChanges) override;
     std::optional<QString> InputQuery(const QString &caption, const QString &prompt,
                                       const QString &initialValue) override;
+
+    // The text of the extra button of ShowMessageOfferingChanges.
+    static QString ShowChangesText() { return QStringLiteral("Изменения…"); }
 
 private:
     QWidget *FWindow;

@@ -4,6 +4,7 @@
 #include "support/ErrorGuard.h"
 #include "support/LinkDate.h"
 #include "support/ProcessCheck.h"
+#include "window/ChangesDialog.h"
 #include "window/DeviceTreeModel.h"
 #include "window/DeviceTreeView.h"
 #include "window/EditCommand.h"
@@ -38,6 +39,7 @@ const TAnchors TopRight = TAnchor::Top | TAnchor::Right;
 const TAnchors AllSides = TAnchor::Left | TAnchor::Top | TAnchor::Right | TAnchor::Bottom;
 const TAnchors LeftBottom = TAnchor::Left | TAnchor::Bottom;
 const TAnchors LeftRightBottom = TAnchor::Left | TAnchor::Right | TAnchor::Bottom;
+const TAnchors RightBottom = TAnchor::Right | TAnchor::Bottom;
 
 } // namespace
 
@@ -82,6 +84,7 @@ void TMainWindow::CreateControls()
     UndoButton = new QToolButton(this);
     RedoButton = new QToolButton(this);
     StatusLine = new QLabel(this);
+    ChangesButton = new QPushButton(QStringLiteral("Изменения"), this);
 
     const std::pair<QWidget *, const char *> names[] = {
         {LoadButton, "LoadButton"},         {SaveButton, "SaveButton"},
@@ -92,6 +95,7 @@ void TMainWindow::CreateControls()
         {FilterBox, "FilterBox"},           {StatusLine, "StatusLine"},
         {UndoButton, "UndoButton"},         {RedoButton, "RedoButton"},
         {TreeSplitter, "TreeSplitter"},     {ReferencesPanel, "ReferencesPanel"},
+        {ChangesButton, "ChangesButton"},
     };
     for (const auto &[control, name] : names)
         control->setObjectName(QString::fromLatin1(name));
@@ -114,6 +118,7 @@ void TMainWindow::CreateControls()
     FAnchors.Add(UndoButton, QRect(468, 37, 80, 24), LeftTop);
     FAnchors.Add(RedoButton, QRect(552, 37, 80, 24), LeftTop);
     FAnchors.Add(StatusLine, QRect(8, 572, 803, 18), LeftRightBottom);
+    FAnchors.Add(ChangesButton, QRect(711, 448, 100, 25), RightBottom);
 
     MapPathBox->setText(QStringLiteral("..\\settings\\map.conf"));
     MapPathBox->SetFilter(QStringLiteral("Карта ВЕЛТОРН (map.conf)"));
@@ -126,6 +131,14 @@ void TMainWindow::CreateControls()
     connect(SaveButton, &QPushButton::clicked, this, &TMainWindow::SaveNow);
     auto *saveShortcut = new QShortcut(QKeySequence::Save, this);
     connect(saveShortcut, &QShortcut::activated, this, &TMainWindow::SaveNow);
+
+    const QKeySequence changesKey(Qt::CTRL | Qt::Key_D);
+    ChangesButton->setAutoDefault(false);
+    ChangesButton->setEnabled(false);
+    ChangesButton->setToolTip(changesKey.toString(QKeySequence::NativeText));
+    connect(ChangesButton, &QPushButton::clicked, this, &TMainWindow::ShowChanges);
+    connect(new QShortcut(changesKey, this), &QShortcut::activated, this,
+            &TMainWindow::ShowChanges);
 
     DeviceTreeView->SetDeviceModel(&FTreeModel);
     connect(DeviceTreeView, &TDeviceTreeView::RenameRequested, this, &TMainWindow::RenameSelected);
@@ -211,6 +224,7 @@ void TMainWindow::ShowEditingState()
 {
     setWindowModified(HasUnsavedEdits(FState));
     SaveButton->setEnabled(HasUnsavedEdits(FState));
+    ChangesButton->setEnabled(HasUnsavedEdits(FState));
     const QStringList unregistered = UnregisteredServerHosts(FState);
     FTreeModel.SetUnregisteredHosts(QSet<QString>(unregistered.begin(), unregistered.end()));
     ShowReferences();
@@ -285,12 +299,33 @@ void TMainWindow::Load()
 void TMainWindow::SaveNow()
 {
     Guard([this] {
-        RunSave(FState, *this);
+        RunSaveNow(FState, *this);
         // The files now hold every edit done so far: taking one back leaves them unsaved.
         if (!FState.MapChanged && !FState.ConfigChanged) {
             for (int i = 0; i < FUndoStack.index(); ++i)
                 static_cast<const TEditCommand *>(FUndoStack.command(i))->Edit().MarkSaved();
+            FUndoStack.setClean();
         }
+    });
+}
+
+std::vector<const TEdit *> TMainWindow::UnsavedEdits() const
+{
+    // Those done since the last save (the stack's clean point) or load. Edits taken back past
+    // a save are not listed: their journal no longer describes the document.
+    std::vector<const TEdit *> edits;
+    for (int i = std::max(FUndoStack.cleanIndex(), 0); i < FUndoStack.index(); ++i)
+        edits.push_back(&static_cast<const TEditCommand *>(FUndoStack.command(i))->Edit());
+    return edits;
+}
+
+void TMainWindow::ShowChanges()
+{
+    if (!HasUnsavedEdits(FState))
+        return;
+    Guard([this] {
+        TChangesDialog dialog(FState, UnsavedEdits(), this);
+        dialog.exec();
     });
 }
 
@@ -353,6 +388,9 @@ TMsgResult TMainWindow::ShowMessage(const TMessageBox &box)
 {
     // The program is not busy while it waits for the user.
     const auto normalCursor = TCursorHelper::Change(crDefault);
+    // Before a save the user may look at what it writes.
+    if (box.Question == TQuestion::SaveChanges)
+        return FDialogs->ShowMessageOfferingChanges(box, [this] { ShowChanges(); });
     return FDialogs->ShowMessage(box);
 }
 

@@ -49,6 +49,7 @@ public:
     QLabel *StatusLine;   // under the change log: what the last edit did
     QToolButton *UndoButton;
     QToolButton *RedoButton;
+    QPushButton *ChangesButton; // "Изменения", also Ctrl+D; enabled while there are unsaved edits
 
     TEditingState &State() { return FState; }
     TDeviceTreeModel *TreeModel() { return &FTreeModel; }
@@ -85,6 +86,10 @@ public:
     void MoveSelectedOnto(TDeviceNode *server);
     // Asks whether to save and saves; whether the window may close.
     bool ConfirmClose();
+    // Shows every unsaved change ("Изменения", Ctrl+D) in a modal view that changes nothing.
+    void ShowChanges();
+    // The edits the files on disk do not hold yet, in the order made.
+    std::vector<const TEdit *> UnsavedEdits() const;
 
 protected:
     bool event(QEvent *event) override;

@@ -104,6 +104,23 @@ bool MayOverwrite(IWindowOps &window, const QString &file, const TFileStamp &loa
 
 } // namespace
 
+TMessageBox SaveChangesQuestion()
+{
+    return {TMsgKind::Application, QStringLiteral("Сохранить изменения?"),
+            TMsgIcon::Question,    TMsgButtons::OKCancel,
+            TMsgResult::OK,        TQuestion::SaveChanges};
+}
+
+bool RunSaveNow(TEditingState &state, IWindowOps &window)
+{
+    // Both files at once: the user may look at what goes into them first; Cancel keeps the
+    // edits unsaved.
+    if (state.MapChanged && state.ConfigChanged && state.Configuration &&
+        window.ShowMessage(SaveChangesQuestion()) != TMsgResult::OK)
+        return false;
+    return RunSave(state, window);
+}
+
 bool HasUnsavedEdits(const TEditingState &state)
 {
     return state.MapChanged || state.ConfigChanged;
@@ -222,9 +239,7 @@ bool RunClose(TEditingState &state, IWindowOps &window, const std::function<QDat
         return true;
 
     // Cancel drops the edits; the window closes all the same.
-    if (window.ShowMessage({TMsgKind::Application, QStringLiteral("Сохранить изменения?"),
-                            TMsgIcon::Question, TMsgButtons::OKCancel, TMsgResult::OK,
-                            TQuestion::SaveChanges}) != TMsgResult::OK)
+    if (window.ShowMessage(SaveChangesQuestion()) != TMsgResult::OK)
         return true;
 
     const bool savesConfig = state.ConfigChanged && state.Configuration;

@@ -31,13 +31,15 @@ qsizetype TEdit::ReplaceInMap(const TReferencePatterns &patterns)
 
 void TEdit::SetHost(const std::shared_ptr<IXMLServerType> &server, const QString &host)
 {
-    FConfigSteps.push_back({server, server->GetHost(), host, nullptr, 0, nullptr});
+    FConfigSteps.push_back({server, server->GetHost(), host, nullptr, 0, nullptr, {}});
     server->SetHost(host);
 }
 
 void TEdit::DeleteServer(const std::shared_ptr<IXMLOpc_da_server_listType> &servers, int index)
 {
-    FConfigSteps.push_back({nullptr, {}, {}, servers, index, servers->DeleteRestorable(index)});
+    const QString host = servers->GetServer(index)->GetHost();
+    FConfigSteps.push_back(
+        {nullptr, {}, {}, servers, index, servers->DeleteRestorable(index), host});
 }
 
 void TEdit::Finish(bool mapChanged, bool configChanged)
@@ -46,6 +48,15 @@ void TEdit::Finish(bool mapChanged, bool configChanged)
     FState.ConfigChanged = FState.ConfigChanged || configChanged;
     FMapChangedAfter = FState.MapChanged;
     FConfigChangedAfter = FState.ConfigChanged;
+}
+
+std::vector<TEdit::TConfigChange> TEdit::ConfigChanges() const
+{
+    std::vector<TConfigChange> changes;
+    for (const TConfigStep &step : FConfigSteps)
+        changes.push_back(step.Server ? TConfigChange{step.OldHost, step.NewHost, false}
+                                      : TConfigChange{step.DeletedHost, {}, true});
+    return changes;
 }
 
 void TEdit::Undo()

@@ -35,6 +35,16 @@ public:
     int ChangedConfigEntries() const { return int(FConfigSteps.size()); }
     bool ChangesTheMap() const { return !FMapChanges.empty(); }
 
+    // The edit's journal, for the views of what changed: its replacements in the map, in the
+    // order made, and its steps in the configuration (a host changed from Old to New, or the
+    // entry of Old deleted).
+    const std::vector<TMapReplacement> &MapChanges() const { return FMapChanges; }
+    struct TConfigChange {
+        QString Old, New;
+        bool Deleted = false;
+    };
+    std::vector<TConfigChange> ConfigChanges() const;
+
     // The change-log entry texts of the edit (". A --> B"), and the numbered lines that last
     // logged them (by the edit itself or by its last redo).
     QStringList LogEntries;
@@ -53,6 +63,7 @@ private:
         std::shared_ptr<IXMLOpc_da_server_listType> Servers; // an entry taken out
         int Index = 0;
         std::shared_ptr<IXMLRemovedItem> Removed;
+        QString DeletedHost;
     };
 
     TEditingState &FState;

@@ -125,6 +125,14 @@ std::unique_ptr<TEdit> RunLoad(TEditingState &state, IWindowOps &window, TUnsave
                             TQuestion::RemoveUnusedServers}) != TMsgResult::OK)
         return nullptr;
 
+    return RunRemoveUnusedServers(state, window);
+}
+
+std::unique_ptr<TEdit> RunRemoveUnusedServers(TEditingState &state, IWindowOps &window)
+{
+    const QStringList unconfigured = UnusedServerHosts(state);
+    if (unconfigured.isEmpty())
+        return nullptr;
     auto edit = std::make_unique<TEdit>(state);
     DeleteServers(state, window, *edit, unconfigured);
     edit->Finish(false, true);

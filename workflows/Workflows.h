@@ -28,6 +28,10 @@ enum class TUnsavedEdits {
 std::unique_ptr<TEdit> RunLoad(TEditingState &state, IWindowOps &window,
                                TUnsavedEdits unsavedEdits = TUnsavedEdits::Ask);
 
+// Deletes from opcclient.conf, without asking, the servers that no tag of the map names under
+// "DA" (what the load offers to do); none when there are none.
+std::unique_ptr<TEdit> RunRemoveUnusedServers(TEditingState &state, IWindowOps &window);
+
 // Rename of the selected node (right button or F2). Does nothing for none or a top-level node.
 std::unique_ptr<TEdit> RunRename(TEditingState &state, IWindowOps &window, TDeviceNode *selected);
 
@@ -46,6 +50,13 @@ bool RunSave(TEditingState &state, IWindowOps &window);
 // The same with the clock that names the backups (each copy reads it once); the record of changes
 // carries the last copy's reading.
 bool RunSave(TEditingState &state, IWindowOps &window, const std::function<QDateTime()> &clock);
+
+// The question "Сохранить изменения?" (OK saves, Cancel does not) of the close and of saving both
+// files at once.
+TMessageBox SaveChangesQuestion();
+// Saving now from the window (Ctrl+S, "Сохранить"): when both files change, first asks the save
+// question, whose Cancel keeps the edits unsaved (false); then saves as RunSave does.
+bool RunSaveNow(TEditingState &state, IWindowOps &window);
 
 // Closing the window: asks whether to save, then saves as RunSave does and releases the saved
 // configuration. Returns false when the user declines to overwrite a file that changed on disk,

@@ -264,7 +264,8 @@ TEST_F(CliTest, RemoveUnusedServersDeletesTheirEntries)
     const TRun again = Cli({QStringLiteral("remove-unused-servers"), Map()});
     EXPECT_EQ(again.ExitCode, 1);
     EXPECT_EQ(again.Err,
-              QStringLiteral("maptags-cli: remove-unused-servers: no unused servers to remove\n"));
+              QStringLiteral("maptags-cli: remove-unused-servers: no unused servers to remove\n"
+                             "maptags-cli: no file was written\n"));
 }
 
 TEST_F(CliTest, DryRunReportsAndWritesNothing)
@@ -276,7 +277,7 @@ TEST_F(CliTest, DryRunReportsAndWritesNothing)
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Out, QStringLiteral("1. [srv-north{...}] --> [srv-east{...}]\n"
                                       "   Изменено строк карты: 9, записей opcclient.conf: 1\n"
-                                      "dry run: nothing written\n"));
+                                      "dry run: no file was written\n"));
     EXPECT_EQ(ReadBytes(Map()), map);
     EXPECT_EQ(ReadBytes(Config()), config);
     EXPECT_FALSE(QFileInfo::exists(Backups()));
@@ -291,29 +292,37 @@ TEST_F(CliTest, RefusalsAndMissesWriteNothing)
     } cases[] = {
         {{QStringLiteral("rename-device"), Map(), QStringLiteral("[srv-north{...}].Пульт1"),
           QStringLiteral("Пульт{2}")},
-         QStringLiteral("Недопустимый символ. Имя не может содержать символы [ ] { }\n")},
+         QStringLiteral("rename-device: \"Недопустимый символ. Имя не может содержать символы "
+                        "[ ] { }\"")},
         {{QStringLiteral("rename-device"), Map(), QStringLiteral("[srv-north{...}].Пульт1"),
           QStringLiteral("Пульт10")},
-         QStringLiteral("Повтор. Введенное значение уже используется\n")},
+         QStringLiteral("rename-device: \"Повтор. Введенное значение уже используется\"")},
+        // The question only the window asks is not printed: the option that decides it is named.
         {{QStringLiteral("move-device"), Map(), QStringLiteral("[srv-north{...}].Пульт1"),
           QStringLiteral("srv-south")},
-         QStringLiteral("В OPC-сервере \n[srv-south{...}]\nуже присутствует устройство с именем\n"
-                        "Пульт1\n\nЕсли вы не хотите, чтобы после переноса устройства были "
-                        "объединены,\nнеобходимо предварительно изменить имя переносимого "
-                        "устройства.\n\nВыполнить перенос и склейку ?\n"
-                        "maptags-cli: refused: a merge needs --merge\n")},
+         QStringLiteral("move-device: the server [srv-south{...}] already has a device Пульт1: "
+                        "only --merge moves it there, merging the two")},
+        {{QStringLiteral("rename-server"), Map(), QStringLiteral("srv-north"),
+          QStringLiteral("srv-south")},
+         QStringLiteral("rename-server: the map already names a server srv-south: only --merge "
+                        "renames onto it, merging the two")},
         {{QStringLiteral("rename-device"), Map(), QStringLiteral("[srv-north{...}].Нет"),
           QStringLiteral("X")},
-         QStringLiteral("maptags-cli: rename-device: no device [srv-north{...}].Нет on the map\n")},
+         QStringLiteral("rename-device: no device [srv-north{...}].Нет on the map")},
         {{QStringLiteral("move-device"), Map(), QStringLiteral("[srv-north{...}].Пульт1"),
           QStringLiteral("srv-nowhere")},
-         QStringLiteral("maptags-cli: move-device: no server srv-nowhere on the map\n")},
+         QStringLiteral("move-device: no server srv-nowhere on the map")},
+        {{QStringLiteral("rename-device"), Map(), QStringLiteral("[srv-north{...}].Пульт1"),
+          QStringLiteral("Пульт1")},
+         QStringLiteral("rename-device: nothing changed")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Arguments.join(u' ').toStdString());
         const TRun run = Cli(c.Arguments);
         EXPECT_EQ(run.ExitCode, 1);
-        EXPECT_EQ(run.Err, c.Err);
+        EXPECT_EQ(run.Out, QString());
+        EXPECT_EQ(run.Err, QStringLiteral("maptags-cli: ") + c.Err +
+                               QStringLiteral("\nmaptags-cli: no file was written\n"));
         EXPECT_EQ(ReadBytes(Map()), map);
         EXPECT_FALSE(QFileInfo::exists(Backups()));
     }
@@ -367,38 +376,227 @@ TEST_F(CliTest, AScriptReadsAndWritesTheMapOnce)
                        "\"\"\n");
     const TRun refused = Cli({QStringLiteral("--script"), script, Map()});
     EXPECT_EQ(refused.ExitCode, 1);
+    // The first line's report is not printed as if done: only the failing line and the outcome.
+    EXPECT_EQ(refused.Out, QString());
+    EXPECT_EQ(refused.Err,
+              QStringLiteral("maptags-cli: script line 2: rename-device: \"Пустое имя. Введите "
+                             "новое значение\"\nmaptags-cli: no file was written\n"));
     EXPECT_EQ(ReadBytes(Map()), map);
     EXPECT_EQ(BackupNames().size(), 3);
 }
 
-TEST_F(CliTest, UsageAndFileErrors)
+TEST_F(CliTest, UsageAndFileErrorsSayOneLineAndWhereToReadMore)
 {
+    const QString script = FDir.path() + QStringLiteral("/edits.txt");
+    const QString tryHelp = QStringLiteral("\nTry 'maptags-cli --help'\n");
+    const QString nothingWritten = QStringLiteral("\nmaptags-cli: no file was written\n");
     const struct {
         QStringList Arguments;
+        QByteArray Script; // written to edits.txt first when not empty
         int ExitCode;
-        QString ErrStart;
+        QString Err;
     } cases[] = {
-        {{}, 2, QStringLiteral("maptags-cli: a command and a map are needed\nUsage: ")},
+        {{}, {}, 2, QStringLiteral("maptags-cli: a command and a map are needed") + tryHelp},
+        {{QStringLiteral("list")},
+         {},
+         2,
+         QStringLiteral("maptags-cli: a command and a map are needed") + tryHelp},
         {{QStringLiteral("frobnicate"), QStringLiteral("map.conf")},
+         {},
          2,
-         QStringLiteral("maptags-cli: frobnicate: unknown command \"frobnicate\"\n")},
+         QStringLiteral("maptags-cli: unknown command \"frobnicate\"") + tryHelp},
         {{QStringLiteral("rename-server"), QStringLiteral("map.conf"), QStringLiteral("a")},
+         {},
          2,
-         QStringLiteral("maptags-cli: rename-server: rename-server takes 2 argument(s) after the "
-                        "map, not 1\n")},
+         QStringLiteral("maptags-cli: rename-server takes 2 arguments after the map (OLD NEW), "
+                        "not 1") +
+             tryHelp},
+        {{QStringLiteral("check"), QStringLiteral("map.conf"), QStringLiteral("a")},
+         {},
+         2,
+         QStringLiteral("maptags-cli: check takes nothing after the map, not 1") + tryHelp},
         {{QStringLiteral("--bogus"), QStringLiteral("list"), QStringLiteral("map.conf")},
+         {},
          2,
-         QStringLiteral("maptags-cli: Unknown option 'bogus'.\n")},
-        {{QStringLiteral("list"), QStringLiteral("/nonexistent/map.conf")},
+         QStringLiteral("maptags-cli: Unknown option 'bogus'.") + tryHelp},
+        // Options that do not apply are refused, not ignored.
+        {{QStringLiteral("--merge"), QStringLiteral("rename-device"), Map(), QStringLiteral("a"),
+          QStringLiteral("b")},
+         {},
+         2,
+         QStringLiteral("maptags-cli: --merge does not apply to rename-device") + tryHelp},
+        {{QStringLiteral("--dry-run"), QStringLiteral("list"), Map()},
+         {},
+         2,
+         QStringLiteral("maptags-cli: --dry-run does not apply to list") + tryHelp},
+        {{QStringLiteral("--json"), QStringLiteral("--script"), script, Map()},
+         {},
+         2,
+         QStringLiteral("maptags-cli: --json does not apply to --script") + tryHelp},
+        {{QStringLiteral("--script"), script, QStringLiteral("list"), Map()},
+         {},
+         2,
+         QStringLiteral("maptags-cli: --script takes the map alone") + tryHelp},
+        // A script that cannot be read is a file error; one that does not parse names its line.
+        {{QStringLiteral("--script"), FDir.path() + QStringLiteral("/none.txt"), Map()},
+         {},
          3,
-         QStringLiteral("Не найден файл:\n/nonexistent/opcclient.conf\n")},
+         QStringLiteral("maptags-cli: cannot read the script ") + FDir.path() +
+             QStringLiteral("/none.txt: No such file or directory") + nothingWritten},
+        {{QStringLiteral("--script"), script, Map()},
+         "# only\n\n",
+         2,
+         QStringLiteral("maptags-cli: the script ") + script + QStringLiteral(" holds no edit") +
+             nothingWritten},
+        {{QStringLiteral("--script"), script, Map()},
+         "rename-server srv-north srv-east\n\nrename-device \"[srv-east{...}].A\n",
+         2,
+         QStringLiteral("maptags-cli: script line 3: a quote is not closed") + nothingWritten},
+        {{QStringLiteral("--script"), script, Map()},
+         "rename-server a b\nlist\n",
+         2,
+         QStringLiteral("maptags-cli: script line 2: a script holds edits only, not list") +
+             nothingWritten},
+        {{QStringLiteral("--script"), script, Map()},
+         "rename-server a\n",
+         2,
+         QStringLiteral("maptags-cli: script line 1: rename-server takes 2 arguments after the "
+                        "map (OLD NEW), not 1") +
+             nothingWritten},
+        {{QStringLiteral("list"), QStringLiteral("/nonexistent/map.conf")},
+         {},
+         3,
+         QStringLiteral("maptags-cli: \"Не найден файл: /nonexistent/opcclient.conf\"\n")},
+        {{QStringLiteral("rename-server"), QStringLiteral("/nonexistent/map.conf"),
+          QStringLiteral("a"), QStringLiteral("b")},
+         {},
+         3,
+         QStringLiteral("maptags-cli: \"Не найден файл: /nonexistent/opcclient.conf\"") +
+             nothingWritten},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Arguments.join(u' ').toStdString());
+        if (!c.Script.isEmpty())
+            WriteBytes(script, c.Script);
         const TRun run = Cli(c.Arguments);
         EXPECT_EQ(run.ExitCode, c.ExitCode);
-        EXPECT_TRUE(run.Err.startsWith(c.ErrStart)) << run.Err.toStdString();
+        EXPECT_EQ(run.Out, QString());
+        EXPECT_EQ(run.Err, c.Err);
     }
+    EXPECT_FALSE(QFileInfo::exists(Backups()));
+}
+
+TEST_F(CliTest, HelpNamesTheProgramAndEachCommandHasItsOwn)
+{
+    const TRun help = Cli({QStringLiteral("--help")});
+    EXPECT_EQ(help.ExitCode, 0);
+    EXPECT_TRUE(help.Out.startsWith(
+        QStringLiteral("Usage: maptags-cli [OPTIONS] COMMAND MAP [ARGUMENTS...]\n")))
+        << help.Out.toStdString();
+    EXPECT_TRUE(help.Out.contains(
+        QStringLiteral("  move-device MAP PATH SERVER [--merge] [--dry-run] [--diff]\n")));
+
+    const TRun command = Cli({QStringLiteral("move-device"), QStringLiteral("--help")});
+    EXPECT_EQ(command.ExitCode, 0);
+    EXPECT_EQ(command.Err, QString());
+    EXPECT_EQ(command.Out,
+              QStringLiteral(
+                  "Usage: maptags-cli [--merge] [--dry-run] [--diff] move-device MAP PATH SERVER\n"
+                  "Moves a device ([srv1{...}].Pult1) onto another server (srv2 or "
+                  "[srv2{...}]). When that\nserver has a device of the same name the two are "
+                  "merged: that needs --merge.\n"));
+}
+
+TEST_F(CliTest, CheckAsJson)
+{
+    const TRun run = Cli({QStringLiteral("check"), QStringLiteral("--json"), Map()});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Out, QStringLiteral("{\"tags\":16,\"unparsedLines\":[],\"unregisteredServers\":"
+                                      "[],\"unusedServers\":[\"srv-old\"]}\n"));
+}
+
+TEST_F(CliTest, ListAsJsonGivesKindsHostsClassIdsAndTheWarning)
+{
+    // srv-south unregistered: the window marks it.
+    QByteArray config = ReadBytes(Config());
+    config.replace("host=\"srv-south\"", "host=\"srv-west\"");
+    WriteBytes(Config(), config);
+    const TRun run = Cli({QStringLiteral("list"), QStringLiteral("--json"), Map()});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    const QJsonArray top = QJsonDocument::fromJson(run.Out.toUtf8()).array();
+    ASSERT_EQ(top.size(), 1);
+    const QJsonObject da = top[0].toObject();
+    EXPECT_EQ(da[QStringLiteral("kind")].toString(), QStringLiteral("protocol"));
+    EXPECT_EQ(da[QStringLiteral("name")].toString(), QStringLiteral("DA"));
+    const QJsonArray servers = da[QStringLiteral("children")].toArray();
+    ASSERT_EQ(servers.size(), 3);
+    const QJsonObject south = servers[2].toObject();
+    EXPECT_EQ(QString::fromUtf8(QJsonDocument(south).toJson(QJsonDocument::Compact)),
+              QStringLiteral(
+                  "{\"children\":[{\"children\":[{\"children\":[],\"kind\":\"sub-device\",\"name\":"
+                  "\"Канал1\"},{\"children\":[],\"kind\":\"sub-device\",\"name\":\"Канал2\"}],"
+                  "\"kind\":\"device\",\"name\":\"ДВИЛ-7\"},{\"children\":[{\"children\":[],"
+                  "\"kind\":\"sub-device\",\"name\":\"Ввод\"}],\"kind\":\"device\",\"name\":"
+                  "\"Пульт1\"}],\"classIds\":[\"6C1F4A97-3E05-4D9B-B2C3-91A7F0D5E26B\","
+                  "\"2F0B7C15-94D8-4E6A-A0C3-5B81D9E4F372\"],\"host\":\"srv-south\",\"kind\":"
+                  "\"server\",\"name\":\"[srv-south{...}]\",\"unregistered\":true}"));
+    EXPECT_FALSE(servers[1].toObject()[QStringLiteral("unregistered")].toBool());
+}
+
+TEST_F(CliTest, APathMayNameTheServerAsTheMapWritesIt)
+{
+    const QString id = QStringLiteral("{6C1F4A97-3E05-4D9B-B2C3-91A7F0D5E26B}");
+    const TRun rename = Cli({QStringLiteral("--dry-run"), QStringLiteral("rename-device"), Map(),
+                             QStringLiteral("[srv-north") + id + QStringLiteral("].Пульт1.Линия2"),
+                             QStringLiteral("Линия 2")});
+    EXPECT_EQ(rename.ExitCode, 0) << rename.Err.toStdString();
+    EXPECT_TRUE(rename.Out.startsWith(QStringLiteral("1. DA.[srv-north{...}].Пульт1.Линия2. --> ")))
+        << rename.Out.toStdString();
+    const TRun move = Cli({QStringLiteral("--dry-run"), QStringLiteral("move-device"), Map(),
+                           QStringLiteral("DA.[srv-north") + id + QStringLiteral("].ДВИЛ-3"),
+                           QStringLiteral("[srv-south") + id + u']'});
+    EXPECT_EQ(move.ExitCode, 0) << move.Err.toStdString();
+    const TRun server = Cli({QStringLiteral("--dry-run"), QStringLiteral("rename-server"), Map(),
+                             QStringLiteral("[srv-north") + id + u']', QStringLiteral("srv-x")});
+    EXPECT_EQ(server.ExitCode, 0) << server.Err.toStdString();
+}
+
+TEST_F(CliTest, AScriptRunsItsEditsInTheOrderWritten)
+{
+    // The moves empty 10.0.12.7; the removal after them finds it unused along with srv-old.
+    const QString script = FDir.path() + QStringLiteral("/edits.txt");
+    WriteBytes(script, "move-device [10.0.12.7{...}].IP-концентратор srv-north\n"
+                       "remove-unused-servers\n");
+    const TRun run = Cli({QStringLiteral("--script"), script, Map()});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_EQ(run.Out, QStringLiteral("1. DA.[10.0.12.7{...}].IP-концентратор --> "
+                                      "DA.[srv-north{...}].IP-концентратор\n"
+                                      "   Изменено строк карты: 3\n"
+                                      "2. Удален OPC-сервер: srv-old\n"
+                                      "3. Удален OPC-сервер: 10.0.12.7\n"
+                                      "   Изменено записей opcclient.conf: 2\n"
+                                      "written: ") +
+                           Map() + QStringLiteral("\nwritten: ") + Config() + u'\n');
+    EXPECT_FALSE(ReadBytes(Config()).contains("10.0.12.7"));
+}
+
+// Whatever an edit prints, it succeeds exactly when it changed the files: a move of a device the
+// map names under another class identifier than the one the move writes changes nothing (and
+// says so), or changes the lines (and writes them).
+TEST_F(CliTest, SuccessIsWhatTheEditChanged)
+{
+    // "ДВИЛ-9" in windows-1251, the demo map's encoding.
+    WriteBytes(Map(), ReadBytes(Map()) + "<Tag>DA.[srv-south{2F0B7C15-94D8-4E6A-A0C3-5B81D9E4F372}]"
+                                         ".\xC4\xC2\xC8\xCB-9.Channel.Value</Tag>\r\n");
+    const QByteArray map = ReadBytes(Map());
+    const TRun run = Cli({QStringLiteral("move-device"), Map(),
+                          QStringLiteral("[srv-south{...}].ДВИЛ-9"), QStringLiteral("srv-north")});
+    const bool written = ReadBytes(Map()) != map;
+    EXPECT_EQ(run.ExitCode, written ? 0 : 1) << run.Err.toStdString();
+    EXPECT_EQ(QFileInfo::exists(Backups()), written);
+    if (!written)
+        EXPECT_EQ(run.Err, QStringLiteral("maptags-cli: move-device: nothing changed\n"
+                                          "maptags-cli: no file was written\n"));
 }
 
 } // namespace

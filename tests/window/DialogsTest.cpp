@@ -79,6 +79,49 @@ TEST(QtDialogsTest, MessageBoxesAsTheWindowAsksForThem)
     }
 }
 
+TEST(QtDialogsTest, AnOfferToShowTheChangesKeepsTheBoxAndItsButtons)
+{
+    QWidget window;
+    window.show();
+    TQtDialogs dialogs(&window);
+    TMessageBox box;
+    box.Text = QStringLiteral("Сохранить изменения?");
+    box.Icon = TMsgIcon::Question;
+    box.Buttons = TMsgButtons::OKCancel;
+
+    // "Изменения…" shows the changes and brings the same box back; its own buttons answer.
+    for (const auto &[key, result] : {std::pair{Qt::Key_Escape, TMsgResult::Cancel},
+                                      std::pair{Qt::Key_Return, TMsgResult::OK}}) {
+        int shown = 0;
+        QStringList buttons;
+        QTimer::singleShot(0, [&] {
+            auto *modal = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            ASSERT_NE(modal, nullptr);
+            for (QAbstractButton *button : modal->buttons())
+                buttons << button->text();
+            QAbstractButton *changes = nullptr;
+            for (QAbstractButton *button : modal->buttons())
+                if (button->text() == QStringLiteral("Изменения…"))
+                    changes = button;
+            ASSERT_NE(changes, nullptr);
+            WhenModal(
+                [&](QWidget *again) {
+                    EXPECT_EQ(shown, 1);
+                    EXPECT_EQ(qobject_cast<QMessageBox *>(again)->text(),
+                              QStringLiteral("Сохранить изменения?"));
+                },
+                key);
+            QTest::mouseClick(changes, Qt::LeftButton);
+        });
+        EXPECT_EQ(dialogs.ShowMessageOfferingChanges(box, [&] { ++shown; }), result);
+        EXPECT_EQ(shown, 1);
+        buttons.sort();
+        EXPECT_EQ(buttons, (QStringList{QStringLiteral("Cancel"), QStringLiteral("OK"),
+                                        QStringLiteral("Изменения…")}))
+            << buttons.join(u'|').toStdString();
+    }
+}
+
 TEST(QtDialogsTest, InputQueryReturnsTheEditedValueOrNothing)
 {
     QWidget window;

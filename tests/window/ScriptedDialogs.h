@@ -34,6 +34,20 @@ public:
         return box.Buttons == TMsgButtons::YesNo ? TMsgResult::Yes : TMsgResult::OK;
     }
 
+    // A box that offered to show the changes is recorded in Offers (its index in Boxes); with
+    // PressShowChanges the offer is taken once before the box is answered.
+    std::vector<size_t> Offers;
+    bool PressShowChanges = false;
+
+    TMsgResult ShowMessageOfferingChanges(const TMessageBox &box,
+                                          const std::function<void()> &showChanges) override
+    {
+        Offers.push_back(Boxes.size());
+        if (PressShowChanges)
+            showChanges();
+        return ShowMessage(box);
+    }
+
     std::optional<QString> InputQuery(const QString &caption, const QString &prompt,
                                       const QString &initialValue) override
     {
