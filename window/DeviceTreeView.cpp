@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QShortcut>
 #include <QSortFilterProxyModel>
 
 TDeviceTreeView::TDeviceTreeView(QWidget *parent) : QTreeView(parent)
@@ -29,11 +28,6 @@ TDeviceTreeView::TDeviceTreeView(QWidget *parent) : QTreeView(parent)
     FNoMatch->setAlignment(Qt::AlignCenter);
     FNoMatch->setAttribute(Qt::WA_TransparentForMouseEvents);
     FNoMatch->hide();
-
-    // The context-menu key arrives as a context-menu event; Shift+F10 is the other key for it.
-    auto *menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), this);
-    menuKey->setContext(Qt::WidgetShortcut);
-    connect(menuKey, &QShortcut::activated, this, &TDeviceTreeView::RequestNodeMenu);
 }
 
 void TDeviceTreeView::SetDeviceModel(TDeviceTreeModel *model)
@@ -173,6 +167,12 @@ void TDeviceTreeView::keyPressEvent(QKeyEvent *event)
     const bool enter = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
                        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     const bool renameKey = event->key() == Qt::Key_F2 || enter;
+    // The context-menu key arrives as a context-menu event; Shift+F10 is the other key for it.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        event->accept();
+        RequestNodeMenu();
+        return;
+    }
     if (!renameKey) {
         QTreeView::keyPressEvent(event);
         return;
