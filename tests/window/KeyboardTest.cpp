@@ -20,12 +20,7 @@ class KeyboardTest : public WindowTest {
 protected:
     void SetUp() override
     {
-        Form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-        QApplication::setActiveWindow(Form.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-        QCoreApplication::sendPostedEvents();
-        LoadPlant();
+        ShowActiveWithPlant();
         Form->DeviceTreeView->setFocus();
     }
 
@@ -74,7 +69,9 @@ protected:
     // at the mouse pointer, wherever that is. A right click's event opens no menu.
     void PressMenuKey()
     {
-        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(1, 1));
+        const QPoint pointer(1, 1);
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, pointer,
+                                Form->DeviceTreeView->viewport()->mapToGlobal(pointer));
         QApplication::sendEvent(Form->DeviceTreeView->viewport(), &event);
     }
 
@@ -183,9 +180,10 @@ TEST_F(KeyboardTest, CtrlXAndCtrlVRefuseWhatNoDropWouldTake)
             Select(c.cut);
             Key(Qt::Key_X, Qt::ControlModifier);
         }
-        if (c.cut && c.cut->Level() != 2)
+        if (c.cut && c.cut->Level() != 2) {
             EXPECT_EQ(Form->StatusLine->text(),
                       QStringLiteral("Вырезать (Ctrl+X) можно только устройство"));
+        }
         Select(c.pasteOn);
         Key(Qt::Key_V, Qt::ControlModifier);
         EXPECT_EQ(Form->StatusLine->text(), c.status);

@@ -46,9 +46,10 @@ TEST_F(WindowTest, NoTwoControlsOverlapFromTheMinimumSizeUp)
             EXPECT_LE(control->fontMetrics().horizontalAdvance(caption), control->width()) << name;
             EXPECT_GE(control->height(), 16) << name;
             for (const QWidget *other : controls) {
-                if (other != control)
-                    EXPECT_FALSE(control->geometry().intersects(other->geometry()))
-                        << name << " overlaps " << other->objectName().toStdString();
+                if (other == control)
+                    continue;
+                EXPECT_FALSE(control->geometry().intersects(other->geometry()))
+                    << name << " overlaps " << other->objectName().toStdString();
             }
         }
         // The tree keeps room for a few rows.
