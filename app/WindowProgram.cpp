@@ -7,8 +7,11 @@
 #include "support/Translations.h"
 #include "window/FilenameEdit.h"
 #include "window/MainWindow.h"
+#include "window/StartupMap.h"
+#include "window/WindowSettings.h"
 
 #include <QIcon>
+#include <QSettings>
 
 int RunWindowProgram(int &argc, char **argv)
 {
@@ -22,10 +25,22 @@ int RunWindowProgram(int &argc, char **argv)
     InstallQtTranslations(app);
     TrySetStyle(QStringLiteral("Iceberg Classico"));
 
+    // ~/.config/maptags/maptags.conf (the registry on Windows): the maps read lately, the
+    // window's geometry.
+    QCoreApplication::setOrganizationName(QStringLiteral("maptags"));
+    QCoreApplication::setApplicationName(QStringLiteral("maptags"));
+    QSettings settings;
+    TWindowSettings remembered(settings);
+
     TMainWindow form;
-    // The automatic load after the first show reads the map the command line names.
+    form.SetSettings(&remembered);
+    // The automatic load after the first show reads the map the command line names, else the
+    // designed path or the last map read, else nothing (started from the desktop's menu in the
+    // home folder, with no map read before).
     if (commandLine.MapPath)
-        form.MapPathBox->setText(*commandLine.MapPath);
+        form.SetStartupMap(*commandLine.MapPath);
+    else
+        form.SetStartupMap(StartupMapText(form.MapPathBox->text(), remembered.LastMap()));
     form.show();
     app.exec();
     return 0;

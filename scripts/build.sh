@@ -5,9 +5,21 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
+# The build folder comes first: "--target" there would become a folder named so.
+case "$build" in
+-*)
+    echo "usage: scripts/build.sh [build-folder] [--target TARGET] [cmake arguments...]" >&2
+    echo "scripts/build.sh: the build folder comes first, not \"$build\"" >&2
+    exit 2
+    ;;
+esac
 shift || true
 targets=()
 if [ "${1:-}" = "--target" ]; then
+    if [ -z "${2:-}" ]; then
+        echo "scripts/build.sh: --target needs a target name" >&2
+        exit 2
+    fi
     targets=(--target "$2")
     shift 2
 fi

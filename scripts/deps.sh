@@ -7,7 +7,7 @@ packages=(
     qt6-base-dev qt6-translations-l10n
     libxml2-dev libgtest-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core libqt6svg6
-    dpkg-dev desktop-file-utils appstream
+    dpkg-dev desktop-file-utils appstream man-db
     patch
 )
 

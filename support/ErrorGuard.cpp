@@ -1,6 +1,6 @@
 #include "support/ErrorGuard.h"
 
-#include "model/Errors.h"
+#include "errors/MaptagsError.h"
 #include "support/AppTitle.h"
 
 #include <QApplication>

@@ -3,8 +3,10 @@
 #include "window/DeviceTreeModel.h"
 #include "workflows/Workflows.h"
 
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QSortFilterProxyModel>
@@ -20,6 +22,12 @@ TDeviceTreeView::TDeviceTreeView(QWidget *parent) : QTreeView(parent)
     setDragDropMode(QAbstractItemView::DragDrop);
     setDefaultDropAction(Qt::MoveAction);
     setDropIndicatorShown(true);
+
+    FNoMatch = new QLabel(QStringLiteral("Ничего не найдено"), viewport());
+    FNoMatch->setObjectName(QStringLiteral("NoMatchLabel"));
+    FNoMatch->setAlignment(Qt::AlignCenter);
+    FNoMatch->setAttribute(Qt::WA_TransparentForMouseEvents);
+    FNoMatch->hide();
 }
 
 void TDeviceTreeView::SetDeviceModel(TDeviceTreeModel *model)
@@ -38,9 +46,69 @@ void TDeviceTreeView::SetFilterText(const QString &text)
 {
     if (!FFilter)
         return;
+    if (!text.isEmpty() && !FSearching)
+        RememberExpansion();
+    TDeviceNode *selected = Selected();
     FFilter->setFilterFixedString(text);
-    if (!text.isEmpty())
+    FSearching = !text.isEmpty();
+    if (FSearching) {
         expandAll();
+    } else {
+        RestoreExpansion();
+        if (selected)
+            ShowNode(selected);
+    }
+    FNoMatch->setVisible(FSearching && FFilter->rowCount() == 0);
+    PlaceNoMatchLabel();
+}
+
+void TDeviceTreeView::RememberExpansion()
+{
+    FExpandedBeforeSearch.clear();
+    std::vector<QModelIndex> pending{QModelIndex()};
+    while (!pending.empty()) {
+        const QModelIndex parent = pending.back();
+        pending.pop_back();
+        for (int row = 0; row < FFilter->rowCount(parent); ++row) {
+            const QModelIndex child = FFilter->index(row, 0, parent);
+            if (isExpanded(child)) {
+                FExpandedBeforeSearch.emplace_back(FFilter->mapToSource(child));
+                pending.push_back(child);
+            }
+        }
+    }
+}
+
+void TDeviceTreeView::RestoreExpansion()
+{
+    collapseAll();
+    for (const QPersistentModelIndex &source : FExpandedBeforeSearch) {
+        if (source.isValid())
+            expand(FFilter->mapFromSource(source));
+    }
+    FExpandedBeforeSearch.clear();
+}
+
+void TDeviceTreeView::ShowNode(TDeviceNode *node)
+{
+    const QModelIndex index = IndexOf(node);
+    if (!index.isValid())
+        return;
+    for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
+        expand(parent);
+    setCurrentIndex(index);
+    scrollTo(index);
+}
+
+void TDeviceTreeView::PlaceNoMatchLabel()
+{
+    FNoMatch->setGeometry(viewport()->rect());
+}
+
+void TDeviceTreeView::resizeEvent(QResizeEvent *event)
+{
+    QTreeView::resizeEvent(event);
+    PlaceNoMatchLabel();
 }
 
 TDeviceNode *TDeviceTreeView::NodeOf(const QModelIndex &viewIndex) const
@@ -96,12 +164,43 @@ void TDeviceTreeView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void TDeviceTreeView::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_F2)
+    const bool enter = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+                       (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const bool renameKey = event->key() == Qt::Key_F2 || enter;
+    // The context-menu key arrives as a context-menu event; Shift+F10 is the other key for it.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
         event->accept();
-    else
+        RequestNodeMenu();
+        return;
+    }
+    if (!renameKey) {
         QTreeView::keyPressEvent(event);
-    if (event->key() == Qt::Key_F2)
-        emit RenameRequested();
+        return;
+    }
+    event->accept();
+    emit RenameKeyPressed();
+}
+
+void TDeviceTreeView::contextMenuEvent(QContextMenuEvent *event)
+{
+    // The right button keeps its own meaning (rename, on its press); only the keyboard's menu
+    // key opens the menu.
+    if (event->reason() != QContextMenuEvent::Keyboard) {
+        event->accept();
+        return;
+    }
+    event->accept();
+    RequestNodeMenu();
+}
+
+void TDeviceTreeView::RequestNodeMenu()
+{
+    const QModelIndex current = currentIndex();
+    if (!Selected() || !current.isValid())
+        return;
+    scrollTo(current);
+    const QRect rect = visualRect(current);
+    emit NodeMenuRequested(QPoint(rect.left() + 8, rect.bottom()));
 }
 
 bool TDeviceTreeView::IsOurDrag(const QDropEvent *event) const

@@ -5,18 +5,27 @@
 #include "support/LinkDate.h"
 #include "support/ProcessCheck.h"
 #include "window/ChangesDialog.h"
+#include "window/ChangedNodeWatch.h"
 #include "window/DeviceTreeModel.h"
 #include "window/DeviceTreeView.h"
 #include "window/EditCommand.h"
 #include "window/FilenameEdit.h"
 #include "window/ReferencesPanel.h"
+#include "window/FilterBoxKeys.h"
+#include "window/KeyboardMove.h"
+#include "window/NodeContextMenu.h"
+#include "window/WindowSettings.h"
 #include "workflows/PathRules.h"
 #include "workflows/ServerInventory.h"
 #include "workflows/Workflows.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,6 +57,7 @@ TMainWindow::TMainWindow(QWidget *parent)
       FVeltornRunning([] { return IsProcessRunning("veltorn.exe"); })
 {
     CreateControls();
+    CreateKeyboardAndMenus();
     AppendLinkDateToTitle();
 }
 
@@ -64,6 +74,7 @@ void TMainWindow::CreateControls()
     tahoma.setPixelSize(13);
     setFont(tahoma);
     resize(DesignedClient);
+    setMinimumSize(MinimumClient);
 
     LoadButton = new QPushButton(QStringLiteral("Прочитать"), this);
     SaveButton = new QPushButton(QStringLiteral("Сохранить"), this);
@@ -121,7 +132,10 @@ void TMainWindow::CreateControls()
     FAnchors.Add(ChangesButton, QRect(711, 448, 100, 25), RightBottom);
 
     MapPathBox->setText(QStringLiteral("..\\settings\\map.conf"));
-    MapPathBox->SetFilter(QStringLiteral("Карта ВЕЛТОРН (map.conf)"));
+    MapPathBox->SetFilters({QStringLiteral("Карта ВЕЛТОРН (map.conf)"),
+                            QStringLiteral("Файлы настроек (*.conf)"),
+                            QStringLiteral("Все файлы (*)")});
+    MapPathBox->SetStartFolder([this] { return CurrentMapFolder(); });
     LoadButton->setAutoDefault(false);
     connect(LoadButton, &QPushButton::clicked, this, &TMainWindow::Load);
     MapPathBox->SetChoiceHandler([this](const QString &path) { MapChosen(path); });
@@ -142,6 +156,9 @@ void TMainWindow::CreateControls()
 
     DeviceTreeView->SetDeviceModel(&FTreeModel);
     connect(DeviceTreeView, &TDeviceTreeView::RenameRequested, this, &TMainWindow::RenameSelected);
+    connect(DeviceTreeView, &TDeviceTreeView::RenameKeyPressed, this,
+            &TMainWindow::RenameSelectedByKey);
+    connect(DeviceTreeView, &TDeviceTreeView::NodeMenuRequested, this, &TMainWindow::ShowNodeMenu);
     connect(DeviceTreeView, &TDeviceTreeView::DeviceDropped, this, &TMainWindow::MoveSelectedOnto);
     connect(DeviceTreeView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TMainWindow::ShowReferences);
@@ -157,6 +174,7 @@ void TMainWindow::CreateControls()
     auto *clearFilter = new QShortcut(QKeySequence(Qt::Key_Escape), FilterBox);
     clearFilter->setContext(Qt::WidgetShortcut);
     connect(clearFilter, &QShortcut::activated, FilterBox, &QLineEdit::clear);
+    LeaveUndoKeysToTheWindow(FilterBox);
 
     // Undo and redo: the keys anywhere in the window, the buttons for the mouse.
     QAction *undo = FUndoStack.createUndoAction(this);
@@ -180,18 +198,75 @@ void TMainWindow::CreateControls()
     ChangeLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ChangeLog->setPlainText(QStringLiteral("mmo1"));
 
-    setTabOrder(MapPathBox, LoadButton);
-    setTabOrder(LoadButton, SaveButton);
-    setTabOrder(SaveButton, FilterBox);
-    setTabOrder(FilterBox, DeviceTreeView);
-    setTabOrder(DeviceTreeView, ReferencesPanel->List());
-    setTabOrder(ReferencesPanel->List(), ChangeLog);
+    // The designed order (path box, load button, tree, log) with the added controls where they
+    // stand: the browse button after its box, saving after loading, then the search and the undo
+    // buttons before the tree they act on.
+    const std::vector<QWidget *> tabOrder = {MapPathBox->LineEdit(),
+                                             MapPathBox->BrowseButton(),
+                                             LoadButton,
+                                             SaveButton,
+                                             FilterBox,
+                                             UndoButton,
+                                             RedoButton,
+                                             DeviceTreeView,
+                                             ReferencesPanel->List(),
+                                             ChangeLog};
+    for (size_t i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
     if (const QScreen *screen = this->screen()) {
         QRect frame(QPoint(), DesignedClient);
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
+}
+
+void TMainWindow::CreateKeyboardAndMenus()
+{
+    const auto status = [this](const QString &text, bool warning) { ShowStatus(text, warning); };
+    const auto move = [this](TDeviceNode *device, TDeviceNode *server) {
+        MoveDeviceOnto(device, server);
+    };
+    FKeyboardMove = new TKeyboardMove(DeviceTreeView, &FTreeModel, move, status);
+    FNodeMenu = new TNodeContextMenu(
+        {[this] { RenameSelected(); }, move, [this](TDeviceNode *node) { CopyPath(node); }}, this);
+}
+
+void TMainWindow::SetSettings(TWindowSettings *settings)
+{
+    FSettings = settings;
+    if (!FSettings)
+        return;
+    FSettings->RestoreWindow(*this);
+    MapPathBox->SetRecentPaths(FSettings->RecentMaps());
+}
+
+void TMainWindow::SetStartupMap(const std::optional<QString> &pathText)
+{
+    FAutoLoad = pathText.has_value();
+    if (pathText)
+        MapPathBox->setText(*pathText);
+}
+
+QString TMainWindow::CurrentMapFolder()
+{
+    for (const QString &map : {MapPath(), FState.LoadedMapPath}) {
+        if (map.isEmpty())
+            continue;
+        const QFileInfo info(map);
+        if (info.absoluteDir().exists())
+            return info.absolutePath();
+    }
+    return {};
+}
+
+void TMainWindow::RememberLoadedMap()
+{
+    const QFileInfo map(FState.LoadedMapPath);
+    if (!FSettings || FState.LoadedMapPath.isEmpty() || !map.isFile())
+        return;
+    FSettings->RememberMap(QDir::toNativeSeparators(map.absoluteFilePath()));
+    MapPathBox->SetRecentPaths(FSettings->RecentMaps());
 }
 
 void TMainWindow::SetDialogs(IDialogs *dialogs)
@@ -216,8 +291,20 @@ void TMainWindow::Keep(std::unique_ptr<TEdit> edit)
     if (!edit)
         return;
     FUndoStack.push(new TEditCommand(
-        std::move(edit), [this](TEdit &e) { Guard([&] { RunUndo(FState, *this, e); }); },
-        [this](TEdit &e) { Guard([&] { RunRedo(FState, *this, e); }); }));
+        std::move(edit), [this](TEdit &e) { UndoOrRedo([&] { RunUndo(FState, *this, e); }); },
+        [this](TEdit &e) { UndoOrRedo([&] { RunRedo(FState, *this, e); }); }));
+}
+
+void TMainWindow::UndoOrRedo(const std::function<void()> &run)
+{
+    TDeviceNode *changed = nullptr;
+    Guard([&] {
+        const TChangedNodeWatch watch(&FTreeModel);
+        run();
+        changed = watch.ChangedNode();
+    });
+    if (changed)
+        DeviceTreeView->ShowNode(changed);
 }
 
 void TMainWindow::ShowEditingState()
@@ -248,6 +335,11 @@ void TMainWindow::AppendLinkDateToTitle()
 
 void TMainWindow::WarnAndStartLoading()
 {
+    if (!FAutoLoad) {
+        // Nothing to read yet: the user names the map first.
+        MapPathBox->setFocus(Qt::OtherFocusReason);
+        MapPathBox->LineEdit()->selectAll();
+    }
     Guard([this] {
         if (FVeltornRunning && FVeltornRunning()) {
             TMessageBox box;
@@ -258,7 +350,8 @@ void TMainWindow::WarnAndStartLoading()
         }
     });
     // Posted, not sent: the first load starts once the window is on screen.
-    QCoreApplication::postEvent(this, new QEvent(AutoLoadEvent));
+    if (FAutoLoad)
+        QCoreApplication::postEvent(this, new QEvent(AutoLoadEvent));
 }
 
 bool TMainWindow::event(QEvent *event)
@@ -268,6 +361,12 @@ bool TMainWindow::event(QEvent *event)
         // and paint would otherwise wait until the whole map is read.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         LoadButton->click();
+        // The keyboard starts in the tree, on its first node, once there is one.
+        if (FTreeModel.rowCount() > 0) {
+            DeviceTreeView->setFocus(Qt::OtherFocusReason);
+            if (!DeviceTreeView->Selected())
+                DeviceTreeView->setCurrentIndex(DeviceTreeView->model()->index(0, 0));
+        }
         return true;
     }
     return QWidget::event(event);
@@ -294,12 +393,21 @@ void TMainWindow::Load()
     // The tree announces its whole build as one reset, so the view repaints once when the build
     // ends, and shows the new tree while the load's questions are open.
     Guard([this] { Keep(RunLoad(FState, *this)); });
+    RememberLoadedMap();
 }
 
 void TMainWindow::SaveNow()
 {
     Guard([this] {
-        RunSaveNow(FState, *this);
+        // The files this save writes, named in the status line once it has.
+        QStringList written;
+        if (FState.MapChanged)
+            written << QFileInfo(FState.LoadedMapPath).fileName();
+        if (FState.ConfigChanged)
+            written << QFileInfo(FState.LoadedConfigPath).fileName();
+        if (RunSaveNow(FState, *this) && !written.isEmpty() && !HasUnsavedEdits(FState))
+            ShowStatus(QStringLiteral("Сохранено: %1; копии в backup/").arg(written.join(u", ")),
+                       false);
         // The files now hold every edit done so far: taking one back leaves them unsaved.
         if (!FState.MapChanged && !FState.ConfigChanged) {
             for (int i = 0; i < FUndoStack.index(); ++i)
@@ -340,6 +448,7 @@ void TMainWindow::MapChosen(const QString &path)
         if (edited)
             Keep(RunLoad(FState, *this, TUnsavedEdits::Discarded));
     });
+    RememberLoadedMap();
 }
 
 void TMainWindow::RenameSelected()
@@ -347,9 +456,43 @@ void TMainWindow::RenameSelected()
     Guard([this] { Keep(RunRename(FState, *this, DeviceTreeView->Selected())); });
 }
 
+void TMainWindow::RenameSelectedByKey()
+{
+    TDeviceNode *selected = DeviceTreeView->Selected();
+    if (selected && selected->Level() == 0) {
+        TMessageBox box;
+        box.Text = QStringLiteral("Узел протокола %1 не переименовывается: его имя начинает каждый "
+                                  "тег карты.\r\nПереименовать можно OPC-сервер, устройство или "
+                                  "подустройство.")
+                       .arg(selected->Text());
+        box.Icon = TMsgIcon::Information;
+        Guard([&] { ShowMessage(box); });
+        return;
+    }
+    RenameSelected();
+}
+
 void TMainWindow::MoveSelectedOnto(TDeviceNode *server)
 {
-    Guard([&] { Keep(RunMove(FState, *this, DeviceTreeView->Selected(), server)); });
+    MoveDeviceOnto(DeviceTreeView->Selected(), server);
+}
+
+void TMainWindow::MoveDeviceOnto(TDeviceNode *device, TDeviceNode *server)
+{
+    Guard([&] { Keep(RunMove(FState, *this, device, server)); });
+}
+
+void TMainWindow::ShowNodeMenu(const QPoint &viewportPoint)
+{
+    FNodeMenu->Popup(DeviceTreeView->Selected(),
+                     DeviceTreeView->viewport()->mapToGlobal(viewportPoint));
+}
+
+void TMainWindow::CopyPath(TDeviceNode *node)
+{
+    const QString reference = MapReferenceOf(node);
+    QGuiApplication::clipboard()->setText(reference);
+    ShowStatus(QStringLiteral("Скопировано: ") + reference, false);
 }
 
 bool TMainWindow::ConfirmClose()
@@ -360,9 +503,11 @@ bool TMainWindow::ConfirmClose()
 
 void TMainWindow::closeEvent(QCloseEvent *event)
 {
-    if (ConfirmClose())
+    if (ConfirmClose()) {
+        if (FSettings)
+            FSettings->SaveWindow(*this);
         event->accept();
-    else
+    } else
         event->ignore();
 }
 

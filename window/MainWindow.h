@@ -10,6 +10,7 @@
 #include <QUndoStack>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -21,6 +22,9 @@ class TDeviceTreeView;
 class TEdit;
 class TFilenameEdit;
 class TReferencesPanel;
+class TKeyboardMove;
+class TNodeContextMenu;
+class TWindowSettings;
 
 // The event the window posts to itself once it is shown; it presses the load button.
 constexpr QEvent::Type AutoLoadEvent = QEvent::Type(QEvent::User + 1);
@@ -31,6 +35,9 @@ class TMainWindow : public QWidget, public IWindowOps {
     Q_OBJECT
 public:
     explicit TMainWindow(QWidget *parent = nullptr);
+
+    // The smallest client area at which no two controls overlap.
+    static constexpr QSize MinimumClient{800, 400};
 
     QPushButton *LoadButton;
     QPushButton *SaveButton; // "Сохранить", also Ctrl+S; enabled while there are unsaved edits
@@ -62,6 +69,19 @@ public:
     // Whether the supervisory program runs; the process check by default.
     void SetVeltornCheck(std::function<bool()> check) { FVeltornRunning = std::move(check); }
 
+    // Where the window remembers the maps read and its own geometry (the caller's; nothing is
+    // remembered without): restores the geometry and fills the recent maps now.
+    void SetSettings(TWindowSettings *settings);
+    // The map the first load reads: the text for the path box, or none, in which case the window
+    // starts empty with the path box focused and loads nothing. Without a call the first load
+    // reads the box as it stands.
+    void SetStartupMap(const std::optional<QString> &pathText);
+
+    // The selected node's menu (the context-menu key or Shift+F10); other panels add entries.
+    TNodeContextMenu *NodeMenu() const { return FNodeMenu; }
+    // Ctrl+X and Ctrl+V on the tree.
+    TKeyboardMove *KeyboardMove() const { return FKeyboardMove; }
+
     // IWindowOps
     QString MapPath() override;
     void ClearLog() override;
@@ -80,10 +100,18 @@ public:
     // A map chosen through the path box's browse button: put in the box. With unsaved edits only
     // when the user agrees to drop them, and the chosen map is then loaded at once.
     void MapChosen(const QString &path);
-    // Renames the selected node (the right button or F2 on the tree).
+    // Renames the selected node (the right button on the tree, or the node menu).
     void RenameSelected();
+    // F2 or Enter on the tree: as RenameSelected, but the protocol node says why it keeps its name.
+    void RenameSelectedByKey();
     // Moves the selected device onto the server the tree's drop landed on.
     void MoveSelectedOnto(TDeviceNode *server);
+    // Moves a device onto a server with the drop's workflow and questions (Ctrl+V, the menu).
+    void MoveDeviceOnto(TDeviceNode *device, TDeviceNode *server);
+    // Opens the selected node's menu at a point of the tree's viewport.
+    void ShowNodeMenu(const QPoint &viewportPoint);
+    // Puts the node's map reference on the clipboard.
+    void CopyPath(TDeviceNode *node);
     // Asks whether to save and saves; whether the window may close.
     bool ConfirmClose();
     // Shows every unsaved change ("Изменения", Ctrl+D) in a modal view that changes nothing.
@@ -109,6 +137,13 @@ private:
     void ShowReferences();
     // Puts an edit a workflow made on the undo stack.
     void Keep(std::unique_ptr<TEdit> edit);
+    // Runs an undo or a redo, then selects the node it changed and scrolls it into view.
+    void UndoOrRedo(const std::function<void()> &run);
+    // After a load: the map it read heads the recent maps.
+    void RememberLoadedMap();
+    // The folder the browse dialog opens in: the path box's map's, else the loaded map's.
+    QString CurrentMapFolder();
+    void CreateKeyboardAndMenus();
 
     // The tree model listens to the state's tree: it is declared after the state so that it
     // goes first.
@@ -120,5 +155,9 @@ private:
     TQtDialogs FQtDialogs;
     IDialogs *FDialogs;
     std::function<bool()> FVeltornRunning;
+    TWindowSettings *FSettings = nullptr;
+    TNodeContextMenu *FNodeMenu = nullptr;
+    TKeyboardMove *FKeyboardMove = nullptr;
+    bool FAutoLoad = true;
     bool FShown = false;
 };

@@ -1,5 +1,6 @@
 #include "window/Dialogs.h"
 #include "support/AppTitle.h"
+#include "support/Translations.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -161,6 +163,26 @@ TEST(InputQueryDialogTest, PromptEditAndButtons)
 
     dialog.Edit()->setText(QString(300, u'x'));
     EXPECT_EQ(dialog.Value().size(), 255);
+}
+
+// On a Russian desktop Qt's own buttons read Russian, and the rename dialog keeps its "OK" and
+// "Cancel".
+TEST(InputQueryDialogTest, QtTranslationsLeaveTheRenameButtonsAsDesigned)
+{
+    ASSERT_TRUE(InstallQtTranslations(*qApp, QLocale(QLocale::Russian, QLocale::Russia)));
+    QMessageBox box(QMessageBox::Question, QString(), QString(),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QStringLiteral("&Да"));
+    EXPECT_EQ(box.button(QMessageBox::No)->text(), QStringLiteral("&Нет"));
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Отмена"));
+    TInputQueryDialog dialog(QStringLiteral("Переименовать элемент"), QStringLiteral("D1: "),
+                             QStringLiteral("D1"));
+    EXPECT_EQ(dialog.OkButton()->text(), QStringLiteral("OK"));
+    EXPECT_EQ(dialog.CancelButton()->text(), QStringLiteral("Cancel"));
+    for (QTranslator *translator : qApp->findChildren<QTranslator *>()) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
 }
 
 } // namespace

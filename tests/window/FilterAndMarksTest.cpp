@@ -62,6 +62,63 @@ TEST_F(FilterTest, CtrlFTypesAFilterThatShowsMatchesWithAncestorsAndEscClearsIt)
     EXPECT_EQ(Shown().size(), 7); // DA, S1, D1, Line1, D2, S2, D3
 }
 
+TEST_F(FilterTest, ASearchThatMatchesNothingSaysSoWhereTheTreeWas)
+{
+    Form->FilterBox->setText(QStringLiteral("zzz"));
+    EXPECT_TRUE(Shown().isEmpty());
+    const QLabel *noMatch = Form->DeviceTreeView->NoMatchLabel();
+    EXPECT_TRUE(noMatch->isVisible());
+    EXPECT_EQ(noMatch->text(), QStringLiteral("Ничего не найдено"));
+    EXPECT_EQ(noMatch->parentWidget(), Form->DeviceTreeView->viewport());
+    EXPECT_EQ(noMatch->geometry(), Form->DeviceTreeView->viewport()->rect());
+
+    Form->FilterBox->setText(QStringLiteral("d"));
+    EXPECT_FALSE(noMatch->isVisible());
+    Form->FilterBox->clear();
+    EXPECT_FALSE(noMatch->isVisible());
+}
+
+TEST_F(FilterTest, EscKeepsTheSelectedNodeInSightAndTheTreeAsBeforeTheSearch)
+{
+    QApplication::setActiveWindow(Form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    // Before the search: only DA and S1 open.
+    Form->DeviceTreeView->collapseAll();
+    Form->DeviceTreeView->expand(IndexOf(Form->State().Tree.FirstNode()));
+    Form->DeviceTreeView->expand(IndexOf(Node({QStringLiteral("[S1{...}]")})));
+    const QStringList before = {"DA", "  [S1{...}]", "    D1", "    D2", "  [S2{...}]"};
+    const auto visible = [this] {
+        QStringList texts;
+        for (QModelIndex index = Form->DeviceTreeView->model()->index(0, 0); index.isValid();
+             index = Form->DeviceTreeView->indexBelow(index)) {
+            int depth = 0;
+            for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+                ++depth;
+            texts << QString(2 * depth, u' ') + index.data().toString();
+        }
+        return texts;
+    };
+    ASSERT_EQ(visible(), before);
+
+    // A node found by the search and selected stays selected, its branch opened for it.
+    Type(QStringLiteral("d3"));
+    TDeviceNode *d3 = Node({QStringLiteral("[S2{...}]"), QStringLiteral("D3")});
+    Select(d3);
+    QTest::keyClick(Form->FilterBox, Qt::Key_Escape);
+    EXPECT_TRUE(Form->FilterBox->text().isEmpty());
+    EXPECT_EQ(Form->DeviceTreeView->Selected(), d3);
+    EXPECT_EQ(visible(), QStringList(before) << "    D3");
+    EXPECT_TRUE(Form->DeviceTreeView->viewport()->rect().contains(
+        Form->DeviceTreeView->visualRect(IndexOf(d3))));
+
+    // With a node selected that was open already, the tree is exactly as before.
+    Form->DeviceTreeView->collapse(IndexOf(d3->Parent()));
+    Select(Node({QStringLiteral("[S1{...}]"), QStringLiteral("D2")}));
+    Type(QStringLiteral("line"));
+    QTest::keyClick(Form->FilterBox, Qt::Key_Escape);
+    EXPECT_EQ(visible(), before);
+}
+
 TEST_F(FilterTest, F2RenamesOnAFilteredTree)
 {
     TDeviceNode *d1 = Node({QStringLiteral("[S1{...}]"), QStringLiteral("D1")});

@@ -96,7 +96,9 @@ TEST_F(WindowTest, TextsFontAndInitialContent)
     EXPECT_EQ(Form->ChangeLog->toPlainText(), QStringLiteral("mmo1"));
     EXPECT_TRUE(Form->ChangeLog->isReadOnly());
     EXPECT_EQ(Form->ChangeLog->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_EQ(Form->MapPathBox->Filter(), QStringLiteral("Карта ВЕЛТОРН (map.conf)"));
+    EXPECT_EQ(
+        Form->MapPathBox->Filters(),
+        QStringList({"Карта ВЕЛТОРН (map.conf)", "Файлы настроек (*.conf)", "Все файлы (*)"}));
     EXPECT_EQ(Form->DeviceTreeView->indentation(), 19);
     EXPECT_TRUE(Form->DeviceTreeView->isHeaderHidden());
     EXPECT_EQ(Form->DeviceTreeView->editTriggers(), QAbstractItemView::NoEditTriggers);
@@ -118,16 +120,47 @@ TEST_F(WindowTest, TabOrder)
     QApplication::setActiveWindow(Form.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
     Form->MapPathBox->setFocus();
-    const QWidget *expected[] = {Form->LoadButton,     Form->FilterBox,
-                                 Form->DeviceTreeView, Form->ReferencesPanel->List(),
-                                 Form->ChangeLog,      Form->MapPathBox->LineEdit(),
-                                 Form->LoadButton};
+    // Without edits the save and undo buttons are disabled and take no focus.
+    const QWidget *expected[] = {Form->MapPathBox->BrowseButton(),
+                                 Form->LoadButton,
+                                 Form->FilterBox,
+                                 Form->DeviceTreeView,
+                                 Form->ReferencesPanel->List(),
+                                 Form->ChangeLog,
+                                 Form->MapPathBox->LineEdit(),
+                                 Form->MapPathBox->BrowseButton()};
     EXPECT_EQ(QApplication::focusWidget(), Form->MapPathBox->LineEdit());
     for (const QWidget *next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), next) << next->metaObject()->className();
     }
-    EXPECT_EQ(Form->MapPathBox->BrowseButton()->focusPolicy(), Qt::NoFocus);
+
+    // With two edits, one taken back, every control is a stop, in order, both ways.
+    LoadPlant();
+    MoveOntoS2(QStringLiteral("D1"));
+    MoveOntoS2(QStringLiteral("D2"));
+    Form->UndoStack()->undo();
+    ASSERT_TRUE(Form->SaveButton->isEnabled());
+    ASSERT_TRUE(Form->UndoButton->isEnabled());
+    ASSERT_TRUE(Form->RedoButton->isEnabled());
+    const std::vector<QWidget *> all = {Form->MapPathBox->LineEdit(),
+                                        Form->MapPathBox->BrowseButton(),
+                                        Form->LoadButton,
+                                        Form->SaveButton,
+                                        Form->FilterBox,
+                                        Form->UndoButton,
+                                        Form->RedoButton,
+                                        Form->DeviceTreeView,
+                                        Form->ChangeLog};
+    Form->MapPathBox->LineEdit()->setFocus();
+    for (size_t i = 1; i <= all.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), all[i % all.size()]) << i;
+    }
+    for (size_t i = all.size(); i > 0; --i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), all[i - 1]) << i;
+    }
 }
 
 TEST_F(WindowTest, FirstShowPostsTheAutomaticLoad)
@@ -329,15 +362,20 @@ TEST_F(WindowTest, BrowsingOnlyPutsThePathInTheBox)
     WritePlant();
     QSignalSpy clicks(Form->LoadButton, &QPushButton::clicked);
     QStringList filters;
+    QString folder;
     QTimer::singleShot(0, [&] {
         auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         filters = dialog->nameFilters();
+        folder = dialog->directory().absolutePath();
         dialog->selectFile(MapFile());
         static_cast<QDialog *>(dialog)->accept();
     });
     Form->MapPathBox->BrowseButton()->click();
-    EXPECT_EQ(filters, QStringList{QStringLiteral("Карта ВЕЛТОРН (map.conf)")});
+    // map.conf first, then any configuration file, then everything; in the current map's folder.
+    EXPECT_EQ(filters, QStringList({"Карта ВЕЛТОРН (map.conf)", "Файлы настроек (*.conf)",
+                                    "Все файлы (*)"}));
+    EXPECT_EQ(folder, QFileInfo(MapFile()).absolutePath());
     EXPECT_EQ(Form->MapPathBox->text(), QDir::toNativeSeparators(MapFile()));
     EXPECT_EQ(clicks.size(), 0);
     EXPECT_EQ(Form->State().Tree.Count(), 0);

@@ -4,9 +4,11 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
 
 namespace {
 
@@ -14,12 +16,7 @@ class SavingTest : public WindowTest {
 protected:
     void SetUp() override
     {
-        Form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-        QApplication::setActiveWindow(Form.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-        QCoreApplication::sendPostedEvents();
-        LoadPlant();
+        ShowActiveWithPlant();
         OriginalMap = ReadBytes(MapFile());
     }
 
@@ -97,6 +94,42 @@ TEST_F(SavingTest, CtrlSSavesNowAndTheCloseThenAsksNothing)
     EXPECT_TRUE(Form->close());
     EXPECT_TRUE(Dialogs.Boxes.empty());
     EXPECT_EQ(Backups(), backups);
+}
+
+TEST_F(SavingTest, TheStatusLineNamesWhatCtrlSWroteUntilTheNextEdit)
+{
+    const struct {
+        const char *edit;
+        std::function<void()> run;
+        QString status;
+    } cases[] = {
+        {"a move changes the map alone", [this] { MoveOntoS2(QStringLiteral("D1")); },
+         QStringLiteral("Сохранено: map.conf; копии в backup/")},
+        {"a server rename changes both files",
+         [this] {
+             Select(Node({QStringLiteral("[S2{...}]")}));
+             Dialogs.Inputs.push_back(QStringLiteral("S9"));
+             QTest::keyClick(Form->DeviceTreeView, Qt::Key_F2);
+             ASSERT_TRUE(Form->State().ConfigChanged);
+         },
+         QStringLiteral("Сохранено: map.conf, opcclient.conf; копии в backup/")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.edit);
+        c.run();
+        QTest::keyClick(Form->DeviceTreeView, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_FALSE(Form->State().MapChanged);
+        EXPECT_EQ(Form->StatusLine->text(), c.status);
+        // Selecting and saving again with nothing to save leave it standing.
+        Select(Node({QStringLiteral("[S1{...}]")}));
+        QTest::keyClick(Form->DeviceTreeView, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(Form->StatusLine->text(), c.status);
+    }
+    // The next edit says what it did instead.
+    Select(Node({QStringLiteral("[S1{...}]"), QStringLiteral("D2")}));
+    Dialogs.Inputs.push_back(QStringLiteral("D5"));
+    QTest::keyClick(Form->DeviceTreeView, Qt::Key_F2);
+    EXPECT_EQ(Form->StatusLine->text(), QStringLiteral("Изменено строк карты: 1"));
 }
 
 TEST_F(SavingTest, TheButtonSavesLaterEditsAndTheCloseAsksOnlyAboutTheirs)

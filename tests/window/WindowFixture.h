@@ -8,11 +8,13 @@
 #include "window/FilenameEdit.h"
 #include "window/MainWindow.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -65,6 +67,17 @@ protected:
             << Dialogs.Texts().join(u'\n').toStdString();
         Form->DeviceTreeView->expandAll();
         Dialogs.Boxes.clear();
+    }
+
+    // The window shown and active, as a user has it, with the plant loaded.
+    void ShowActiveWithPlant()
+    {
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        QApplication::setActiveWindow(Form.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        QCoreApplication::sendPostedEvents();
+        LoadPlant();
     }
 
     // The node reached from the protocol node through the given texts.
