@@ -1,8 +1,11 @@
 #pragma once
 
+#include "workflows/RenamePreview.h"
 #include "workflows/WindowOps.h"
 
 #include <QDialog>
+#include <QTimer>
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -17,6 +20,14 @@ public:
     virtual TMsgResult ShowMessage(const TMessageBox &box) = 0;
     virtual std::optional<QString> InputQuery(const QString &caption, const QString &prompt,
                                               const QString &initialValue) = 0;
+    // The input query of a rename, showing what the rename would do as the name is typed.
+    virtual std::optional<QString> RenameQuery(const QString &caption, const QString &prompt,
+                                               const QString &initialValue,
+                                               const TRenamePreviewer &previewer)
+    {
+        static_cast<void>(previewer);
+        return InputQuery(caption, prompt, initialValue);
+    }
 };
 
 // Message boxes and the input query on Qt, owned by (and modal to) the window.
@@ -26,6 +37,9 @@ public:
     TMsgResult ShowMessage(const TMessageBox &box) override;
     std::optional<QString> InputQuery(const QString &caption, const QString &prompt,
                                       const QString &initialValue) override;
+    std::optional<QString> RenameQuery(const QString &caption, const QString &prompt,
+                                       const QString &initialValue,
+                                       const TRenamePreviewer &previewer) override;
 
 private:
     QWidget *FWindow;
@@ -40,7 +54,17 @@ public:
                       QWidget *parent = nullptr);
 
     QString Value() const;
+    // Shows under the line what a rename to the typed name would do, a moment after typing
+    // stops, and keeps OK disabled while the name would be refused.
+    void SetPreview(std::function<TRenamePreview(const QString &)> preview);
+    // Brings the preview up to date with the line now.
+    void UpdatePreview();
+    // How long typing must pause before the preview follows.
+    static constexpr int PreviewDelayMs = 120;
+
     QLabel *Prompt() const { return FPrompt; }
+    QLabel *PreviewLabel() const { return FPreview; }
+    QLabel *RefusalLabel() const { return FRefusal; }
     QLineEdit *Edit() const { return FEdit; }
     QPushButton *OkButton() const { return FOk; }
     QPushButton *CancelButton() const { return FCancel; }
@@ -48,6 +72,10 @@ public:
 private:
     QLabel *FPrompt;
     QLineEdit *FEdit;
+    QLabel *FPreview;
+    QLabel *FRefusal;
+    QTimer FPreviewDelay;
+    std::function<TRenamePreview(const QString &)> FPreviewOf;
     QPushButton *FOk;
     QPushButton *FCancel;
 };

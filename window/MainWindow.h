@@ -115,5 +115,7 @@ private:
     TQtDialogs FQtDialogs;
     IDialogs *FDialogs;
     std::function<bool()> FVeltornRunning;
+    // While a rename asks for its name: what it would do, for the question to show.
+    const TRenamePreviewer *FRenamePreviewer = nullptr;
     bool FShown = false;
 };

@@ -19,12 +19,16 @@ std::unique_ptr<TEdit> RunMove(TEditingState &state, IWindowOps &window, TDevice
         return nullptr;
     TDeviceNode *device = selected;
 
-    // The user confirms the move first.
+    // The user confirms the move first, knowing how many lines of the map it changes.
     const QString shownSource = device->Parent()->Text() + u'.' + device->Text();
+    const TReferencePatterns patterns = MovePatterns(state.Map, *device, *target);
+    const qsizetype lines = qsizetype(ReferenceLines(state.Map, patterns).size());
     if (window.ShowMessage(
             {TMsgKind::TopMost,
-             QStringLiteral("Выполнить перенос устройства: \r\n%1\r\nна OPC-сервер:\r\n%2")
-                 .arg(shownSource, target->Text()),
+             QStringLiteral("Выполнить перенос устройства: \r\n%1\r\nна OPC-сервер:\r\n%2"
+                            "\r\n\r\nБудет изменено строк карты: %3")
+                 .arg(shownSource, target->Text())
+                 .arg(lines),
              TMsgIcon::Question, TMsgButtons::YesNo, TMsgResult::Yes, TQuestion::ConfirmMove}) !=
         TMsgResult::Yes)
         return nullptr;
@@ -46,7 +50,7 @@ std::unique_ptr<TEdit> RunMove(TEditingState &state, IWindowOps &window, TDevice
     // Every class identifier with which the map names the device keeps its own; the trailing
     // "." keeps D10 out of a move of D1.
     auto edit = std::make_unique<TEdit>(state);
-    edit->ReplaceInMap(MovePatterns(state.Map, *device, *target));
+    edit->ReplaceInMap(patterns);
     edit->Finish(true, false);
 
     // The tree's paths, with no trailing "." in the log.

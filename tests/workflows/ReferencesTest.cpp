@@ -3,6 +3,7 @@
 #include "workflows/References.h"
 #include "WorkflowFixture.h"
 #include "model/DevicePaths.h"
+#include "workflows/RenamePreview.h"
 
 #include <QStringEncoder>
 #include <functional>
@@ -204,6 +205,62 @@ TEST_P(ReferencesTest, TheSavedMapHoldsEveryRewrittenReference)
             line.replace(prefix + QStringLiteral("7."), prefix + QStringLiteral("8."));
     }
     EXPECT_EQ(ReadBytes(MapFile()), Encoded(GetParam(), lines));
+}
+
+// The preview while a name is typed: the count and the lines as the rename then writes them, the
+// changed part marked, and the rename's own refusals.
+TEST_P(ReferencesTest, ThePreviewShowsWhatTheRenameThenDoes)
+{
+    TDeviceNode *device = Node({QStringLiteral("[srv-yug{...}]"), QStringLiteral("ДВИЛ-7")});
+    const TRenamePreviewer previewer(State, *device);
+
+    EXPECT_TRUE(previewer.For(QStringLiteral("ДВИЛ-7")).Unchanged);
+    const struct {
+        QString Typed;
+        QString Refusal;
+    } refused[] = {
+        {QStringLiteral("ДВИЛ-70"), QStringLiteral("Повтор. Введенное значение уже используется")},
+        {QStringLiteral("a|b"),
+         QStringLiteral("Недопустимый символ. Имя не может содержать символ |")},
+        {QString(), QStringLiteral("Пустое имя. Введите новое значение")},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.Typed.toStdString());
+        const TRenamePreview preview = previewer.For(r.Typed);
+        EXPECT_EQ(preview.Refusal, r.Refusal);
+        EXPECT_TRUE(preview.FirstLines.empty());
+    }
+
+    // A dot becomes "_", as the rename writes it.
+    const TRenamePreview preview = previewer.For(QStringLiteral("ДВИЛ.8"));
+    EXPECT_EQ(preview.Refusal, QString());
+    EXPECT_EQ(preview.MapLines, 4);
+    EXPECT_EQ(preview.ConfigEntries, 0);
+    ASSERT_EQ(preview.FirstLines.size(), 4u);
+    Window.Inputs = {QStringLiteral("ДВИЛ.8")};
+    const std::unique_ptr<TEdit> edit = RunRename(State, Window, device);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->ChangedMapLines(), preview.MapLines);
+    const int numbers[] = {1, 2, 3, 7};
+    for (size_t i = 0; i < preview.FirstLines.size(); ++i) {
+        const TRenamePreview::TLine &line = preview.FirstLines[i];
+        SCOPED_TRACE(line.Number);
+        EXPECT_EQ(line.Number, numbers[i]);
+        EXPECT_EQ(line.Before, YugMap()[line.Number - 1]);
+        EXPECT_EQ(line.After, State.Map.Line(line.Number - 1));
+        EXPECT_EQ(line.Before.mid(line.BeforeStart, line.BeforeLength), QStringLiteral("-7"));
+        EXPECT_EQ(line.After.mid(line.AfterStart, line.AfterLength), QStringLiteral("_8"));
+        EXPECT_EQ(line.After.left(line.AfterStart), line.Before.left(line.BeforeStart));
+    }
+    RunUndo(State, Window, *edit);
+
+    // A server: every class identifier of its host, and its entry in opcclient.conf.
+    const TRenamePreview server = TRenamePreviewer(State, *Node({QStringLiteral("[srv-yug{...}]")}))
+                                      .For(QStringLiteral("srv-x"));
+    EXPECT_EQ(server.MapLines, 5);
+    EXPECT_EQ(server.ConfigEntries, 1);
+    EXPECT_EQ(server.FirstLines[0].After, QStringLiteral("<Tag>DA.[srv-x") + Id +
+                                              QStringLiteral("].ДВИЛ-7.Канал1.State</Tag>"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Encodings, ReferencesTest,
