@@ -48,32 +48,6 @@ QByteArray Encoded(const TEncodingCase &encoding, const QStringList &lines)
     return bytes;
 }
 
-// The tree as its paths, sorted: what a fresh load of the map shows.
-QStringList TreePaths(const TDeviceTree &tree)
-{
-    QStringList paths;
-    std::vector<std::pair<const TDeviceNode *, QString>> pending;
-    for (int row = 0; row < tree.TopLevelCount(); ++row)
-        pending.emplace_back(tree.TopLevel(row), QString());
-    while (!pending.empty()) {
-        const auto [node, prefix] = pending.back();
-        pending.pop_back();
-        const QString path = prefix + u'/' + node->Text();
-        paths.append(path);
-        for (int row = 0; row < node->ChildCount(); ++row)
-            pending.emplace_back(node->Child(row), path);
-    }
-    paths.sort();
-    return paths;
-}
-
-QStringList FreshTreePaths(const TMapDocument &map)
-{
-    TDeviceTree tree;
-    BuildDeviceTree(tree, map);
-    return TreePaths(tree);
-}
-
 class ReferencesTest : public WorkflowTest, public ::testing::WithParamInterface<TEncodingCase> {
 public:
     // For the table of edits below.
