@@ -292,4 +292,34 @@ TEST(ReferencesMatchTheRename, OnTheProjectsMaps)
     }
 }
 
+// A double-byte code page hides ASCII bytes inside its characters, so there the class
+// identifiers are read from the decoded line: a rename there rewrites every one all the same.
+TEST(ReferencesMatchTheRename, UnderEveryClassIdentifierInADoubleByteCodePage)
+{
+    TEditingState state;
+    state.Map.SetEncoding(TMapEncoding::Ansi, "Shift_JIS");
+    // "ソ" is 0x83 0x5C in Shift_JIS, "予" 0x97 0x5C: their second bytes look like "\".
+    const QStringList lines = {
+        QStringLiteral("<Tag>DA.[srv1{A}].ソ予.State</Tag>"),
+        QStringLiteral("|Tag|:|DA.[srv1{B}].ソ予.Alarm|"),
+        QStringLiteral("<Tag>DA.[srv1{B}].ソ予2.State</Tag>"),
+    };
+    state.Map.SetText(lines.join(QStringLiteral("\r\n")));
+    ASSERT_FALSE(state.Map.Codec().KeepsAscii()) << "the map is kept in its own bytes";
+    BuildDeviceTree(state.Tree, state.Map);
+    TDeviceNode *device =
+        NodeAt(state.Tree, {QStringLiteral("[srv1{...}]"), QStringLiteral("ソ予")});
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(ReferenceLines(state.Map, NodePatterns(state.Map, *device)),
+              (std::vector<int>{0, 1}));
+    TFakeWindow window;
+    window.Inputs = {QStringLiteral("機器")};
+    const std::unique_ptr<TEdit> edit = RunRename(state, window, device);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->ChangedMapLines(), 2);
+    EXPECT_EQ(state.Map.Line(0), QStringLiteral("<Tag>DA.[srv1{A}].機器.State</Tag>"));
+    EXPECT_EQ(state.Map.Line(1), QStringLiteral("|Tag|:|DA.[srv1{B}].機器.Alarm|"));
+    EXPECT_EQ(state.Map.Line(2), lines[2]);
+}
+
 } // namespace
