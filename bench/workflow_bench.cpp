@@ -23,6 +23,9 @@
 #include "window/ChangesModel.h"
 #include "window/DeviceTreeModel.h"
 #include "window/DeviceTreeView.h"
+#include "window/ReferencesPanel.h"
+#include "workflows/References.h"
+#include "workflows/RenamePreview.h"
 #include "workflows/Workflows.h"
 
 #include <QApplication>
@@ -136,6 +139,39 @@ int RunSession(const fs::path &runDir, const fs::path &namesFile)
         throw std::runtime_error("the move target is not accepted");
     step("move", [&] { move = RunMove(state, window, moved, target); });
 
+    // The references panel filled for the renamed server, as the window fills it on selection.
+    step("refs", [&] {
+        TDeviceNode *renamed = Child(protocol, "[" + Q(Value(names, "server.new")) + "{...}]");
+        TReferencesModel model;
+        model.Show(&state.Map, NodePatterns(state.Map, *renamed));
+        extra = "refs.lines=" + std::to_string(model.rowCount()) + "\n";
+    });
+
+    // The rename preview of the renamed device: the previewer made as the question opens, then
+    // each keystroke of a new name.
+    step("preview", [&] {
+        TDeviceNode *renamed =
+            Child(Child(protocol, Q(Value(names, "device.server"))), Q(Value(names, "device.new")));
+        TStopwatch opening;
+        const TRenamePreviewer previewer(state, *renamed);
+        const TTime open = opening.Elapsed();
+        const QString typed = Q(Value(names, "device.old"));
+        TTime total{};
+        int keys = 0;
+        for (qsizetype n = 1; n <= typed.size(); ++n, ++keys) {
+            TStopwatch watch;
+            const TRenamePreview preview = previewer.For(typed.left(n));
+            const TTime t = watch.Elapsed();
+            total.Wall += t.Wall;
+            total.Cpu += t.Cpu;
+            if (preview.MapLines == 0 && preview.Refusal.isEmpty() && !preview.Unchanged)
+                throw std::runtime_error("the preview found no line");
+        }
+        total.Wall /= std::max(keys, 1);
+        total.Cpu /= std::max(keys, 1);
+        extra = TimeLines("preview.open", open) + TimeLines("preview.key", total);
+    });
+
     // Twenty server renames kept for undo, as the window keeps them: how far they raise the
     // peak memory, beside the lines they changed; then all taken back, so the save checks out.
     std::vector<std::unique_ptr<TEdit>> kept;
@@ -231,14 +267,21 @@ int RunSession(const fs::path &runDir, const fs::path &namesFile)
     return 0;
 }
 
+// The references the edits rewrite; a device's and a move's under both class identifiers the
+// generated map uses (the fixed one and gen_map's other one), as the workflows rewrite them.
 struct TPatterns {
     QString ServerOld, ServerNew, DeviceOld, DeviceNew, MoveOld, MoveNew;
+    QString OtherDeviceOld, OtherDeviceNew, OtherMoveOld, OtherMoveNew;
 };
 
 TPatterns Patterns(const std::map<std::string, std::string> &names)
 {
     auto path = [&](const std::string &server, const std::string &device) {
         return ExpandServerId("DA." + Q(server) + "." + Q(device)) + ".";
+    };
+    auto other = [](QString reference) {
+        return reference.replace(FixedServerId.toString(),
+                                 QStringLiteral("{F8582CF2-88FB-11D0-B850-00C0F0104305}"));
     };
     TPatterns p;
     p.ServerOld = "DA.[" + Q(Value(names, "server.old")) + "{";
@@ -247,6 +290,10 @@ TPatterns Patterns(const std::map<std::string, std::string> &names)
     p.DeviceNew = path(Value(names, "device.server"), Value(names, "device.new"));
     p.MoveOld = path(Value(names, "move.server"), Value(names, "move.device"));
     p.MoveNew = path(Value(names, "move.target"), Value(names, "move.device"));
+    p.OtherDeviceOld = other(p.DeviceOld);
+    p.OtherDeviceNew = other(p.DeviceNew);
+    p.OtherMoveOld = other(p.MoveOld);
+    p.OtherMoveNew = other(p.MoveNew);
     return p;
 }
 
@@ -308,8 +355,15 @@ struct TDriver {
         const std::string grep =
             "LC_ALL=C grep -c Tag " + qMap + " > " + ShellQuote((temp / "grep.out").string());
         const std::string sedServer = sed({{p.ServerOld, p.ServerNew}}) + " > /dev/null";
-        const std::string sedDevice = sed({{p.DeviceOld, p.DeviceNew}}) + " > /dev/null";
-        const std::string sedMove = sed({{p.MoveOld, p.MoveNew}}) + " > /dev/null";
+        const std::string sedDevice =
+            sed({{p.DeviceOld, p.DeviceNew}, {p.OtherDeviceOld, p.OtherDeviceNew}}) +
+            " > /dev/null";
+        const std::string sedMove =
+            sed({{p.MoveOld, p.MoveNew}, {p.OtherMoveOld, p.OtherMoveNew}}) + " > /dev/null";
+        // The peer reads the original map, where the renamed server still has its old host.
+        const std::string grepRefs = "LC_ALL=C grep -n -F -e " +
+                                     ShellQuote(MapBytes(map, p.ServerOld)) + " " + qMap + " > " +
+                                     ShellQuote((temp / "grep_n.out").string());
         const std::string copy = ShellQuote((temp / "copy.conf").string());
         // Each copy is a new file that replaces the last one, as a save writes one (over an
         // existing file, ext4 would also start writing a truncated and rewritten file back).
@@ -328,6 +382,8 @@ struct TDriver {
                                           {"server_redo", {sedServer}},
                                           {"device_rename", {sedDevice}},
                                           {"move", {sedMove}},
+                                          {"refs", {grepRefs}},
+                                          {"preview", {}},
                                           {"twenty", {}},
                                           {"changes_view", {}},
                                           {"close", {cp, cpSync}},
@@ -358,6 +414,15 @@ struct TDriver {
                 if (std::string(s.Name) == "twenty") {
                     ours["twenty.each"].Add(TimeValue(values, "twenty.each"));
                     twenty = values;
+                }
+                if (std::string(s.Name) == "preview") {
+                    ours["preview.open"].Add(TimeValue(values, "preview.open"));
+                    ours["preview.key"].Add(TimeValue(values, "preview.key"));
+                    continue; // the question's own work, not a step of the session
+                }
+                if (std::string(s.Name) == "refs") {
+                    ours["refs"].Add(t);
+                    continue; // only reads
                 }
                 if (std::string(s.Name) == "changes_view") {
                     ours["changes_view"].Add(TimeValue(values, "changes_view.open"));
@@ -390,7 +455,9 @@ struct TDriver {
                 ok = Check(runDir, map,
                            sed({{p.ServerOld, p.ServerNew},
                                 {p.DeviceOld, p.DeviceNew},
-                                {p.MoveOld, p.MoveNew}}),
+                                {p.OtherDeviceOld, p.OtherDeviceNew},
+                                {p.MoveOld, p.MoveNew},
+                                {p.OtherMoveOld, p.OtherMoveNew}}),
                            names);
             }
             fs::remove_all(runDir);
@@ -421,6 +488,9 @@ struct TDriver {
              {"RunRename device", ours["device_rename"], "sed s///g", peers["device_rename"][0],
               0.25},
              {"RunMove", ours["move"], "sed s///g", peers["move"][0], 0.25},
+             {"references of the server (panel)", ours["refs"], "grep -n -F", peers["refs"][0], 2},
+             {"rename preview: question opens", ours["preview.open"], "", {}},
+             {"rename preview: keystroke", ours["preview.key"], "", {}},
              {"20 server renames kept (each)", ours["twenty.each"], "", {}},
              {"RunClose (backup copy + save)", ours["close"], "cp", peers["close"][0]},
              {"RunClose (backup copy + save)", ours["close"], "cp + sync -d", peers["close"][1], 2},

@@ -1,5 +1,7 @@
 #include "window/Dialogs.h"
 
+#include "window/ReferencesPanel.h"
+
 #include "support/AppTitle.h"
 
 #include <QHBoxLayout>
@@ -119,6 +121,7 @@ std::optional<QString> TQtDialogs::InputQuery(const QString &caption, const QStr
 TInputQueryDialog::TInputQueryDialog(const QString &caption, const QString &prompt,
                                      const QString &initialValue, QWidget *parent)
     : QDialog(parent), FPrompt(new QLabel(prompt, this)), FEdit(new QLineEdit(this)),
+      FPreview(new QLabel(this)), FRefusal(new QLabel(this)),
       FOk(new QPushButton(QStringLiteral("OK"), this)),
       FCancel(new QPushButton(QStringLiteral("Cancel"), this))
 {
@@ -140,8 +143,84 @@ TInputQueryDialog::TInputQueryDialog(const QString &caption, const QString &prom
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(FPrompt);
     layout->addWidget(FEdit);
+    layout->addWidget(FRefusal);
+    layout->addWidget(FPreview);
     layout->addLayout(buttons);
+    FPreview->setObjectName(QStringLiteral("PreviewLabel"));
+    FRefusal->setObjectName(QStringLiteral("RefusalLabel"));
+    FPreview->setTextFormat(Qt::RichText);
+    FRefusal->setTextFormat(Qt::PlainText);
+    FRefusal->setWordWrap(true);
+    FRefusal->setStyleSheet(QStringLiteral("color: #b00020;"));
+    FPreview->hide();
+    FRefusal->hide();
+    FPreviewDelay.setSingleShot(true);
+    FPreviewDelay.setInterval(PreviewDelayMs);
+    connect(&FPreviewDelay, &QTimer::timeout, this, &TInputQueryDialog::UpdatePreview);
     setMinimumWidth(300);
+}
+
+std::optional<QString> TQtDialogs::RenameQuery(const QString &caption, const QString &prompt,
+                                               const QString &initialValue,
+                                               const TRenamePreviewer &previewer)
+{
+    TInputQueryDialog dialog(caption, prompt, initialValue, FWindow);
+    dialog.SetPreview([&previewer](const QString &typed) { return previewer.For(typed); });
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.Value();
+}
+
+void TInputQueryDialog::SetPreview(std::function<TRenamePreview(const QString &)> preview)
+{
+    FPreviewOf = std::move(preview);
+    connect(FEdit, &QLineEdit::textChanged, &FPreviewDelay, qOverload<>(&QTimer::start));
+    UpdatePreview();
+}
+
+namespace {
+
+// A line of the preview: its number, then the text cut around the marked part, which is shown
+// bold on a light background.
+QString MarkedLine(const QString &prefix, const QString &text, qsizetype start, qsizetype length)
+{
+    qsizetype shownStart = start;
+    const QString cut = CutAround(text, shownStart, 90);
+    return prefix + cut.left(shownStart).toHtmlEscaped() +
+           QStringLiteral("<b style=\"background-color:#ffe68c\">") +
+           cut.mid(shownStart, length).toHtmlEscaped() + QStringLiteral("</b>") +
+           cut.mid(shownStart + length).toHtmlEscaped();
+}
+
+} // namespace
+
+void TInputQueryDialog::UpdatePreview()
+{
+    FPreviewDelay.stop();
+    if (!FPreviewOf)
+        return;
+    const TRenamePreview preview = FPreviewOf(FEdit->text());
+    FOk->setEnabled(preview.Refusal.isEmpty());
+    FRefusal->setText(preview.Refusal);
+    FRefusal->setVisible(!preview.Refusal.isEmpty());
+    if (preview.Unchanged || !preview.Refusal.isEmpty()) {
+        FPreview->clear();
+        FPreview->hide();
+        return;
+    }
+    QStringList rows = {QStringLiteral("Будет изменено строк карты: %1, записей opcclient.conf: %2")
+                            .arg(preview.MapLines)
+                            .arg(preview.ConfigEntries)
+                            .toHtmlEscaped()};
+    for (const TRenamePreview::TLine &line : preview.FirstLines) {
+        rows.append(MarkedLine(QString::number(line.Number) + QStringLiteral(": "), line.Before,
+                               line.BeforeStart, line.BeforeLength));
+        rows.append(
+            MarkedLine(QStringLiteral("→ "), line.After, line.AfterStart, line.AfterLength));
+    }
+    FPreview->setText(QStringLiteral("<span style=\"white-space:pre\">") +
+                      rows.join(QStringLiteral("<br>")) + QStringLiteral("</span>"));
+    FPreview->show();
 }
 
 QString TInputQueryDialog::Value() const

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "workflows/RenamePreview.h"
 #include "workflows/WindowOps.h"
 
 #include <QDialog>
+#include <QTimer>
 #include <functional>
 
 class QLabel;
@@ -26,6 +28,14 @@ public:
     }
     virtual std::optional<QString> InputQuery(const QString &caption, const QString &prompt,
                                               const QString &initialValue) = 0;
+    // The input query of a rename, showing what the rename would do as the name is typed.
+    virtual std::optional<QString> RenameQuery(const QString &caption, const QString &prompt,
+                                               const QString &initialValue,
+                                               const TRenamePreviewer &previewer)
+    {
+        static_cast<void>(previewer);
+        return InputQuery(caption, prompt, initialValue);
+    }
 };
 
 // Message boxes and the input query on Qt, owned by (and modal to) the window.
@@ -37,6 +47,9 @@ public:
                                           const std::function<void()> &showChanges) override;
     std::optional<QString> InputQuery(const QString &caption, const QString &prompt,
                                       const QString &initialValue) override;
+    std::optional<QString> RenameQuery(const QString &caption, const QString &prompt,
+                                       const QString &initialValue,
+                                       const TRenamePreviewer &previewer) override;
 
     // The text of the extra button of ShowMessageOfferingChanges.
     static QString ShowChangesText() { return QStringLiteral("Изменения…"); }
@@ -54,7 +67,17 @@ public:
                       QWidget *parent = nullptr);
 
     QString Value() const;
+    // Shows under the line what a rename to the typed name would do, a moment after typing
+    // stops, and keeps OK disabled while the name would be refused.
+    void SetPreview(std::function<TRenamePreview(const QString &)> preview);
+    // Brings the preview up to date with the line now.
+    void UpdatePreview();
+    // How long typing must pause before the preview follows.
+    static constexpr int PreviewDelayMs = 120;
+
     QLabel *Prompt() const { return FPrompt; }
+    QLabel *PreviewLabel() const { return FPreview; }
+    QLabel *RefusalLabel() const { return FRefusal; }
     QLineEdit *Edit() const { return FEdit; }
     QPushButton *OkButton() const { return FOk; }
     QPushButton *CancelButton() const { return FCancel; }
@@ -62,6 +85,10 @@ public:
 private:
     QLabel *FPrompt;
     QLineEdit *FEdit;
+    QLabel *FPreview;
+    QLabel *FRefusal;
+    QTimer FPreviewDelay;
+    std::function<TRenamePreview(const QString &)> FPreviewOf;
     QPushButton *FOk;
     QPushButton *FCancel;
 };

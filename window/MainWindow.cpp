@@ -32,6 +32,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
@@ -453,7 +454,15 @@ void TMainWindow::MapChosen(const QString &path)
 
 void TMainWindow::RenameSelected()
 {
-    Guard([this] { Keep(RunRename(FState, *this, DeviceTreeView->Selected())); });
+    Guard([this] {
+        TDeviceNode *selected = DeviceTreeView->Selected();
+        std::optional<TRenamePreviewer> previewer;
+        if (selected && selected->Level() > 0)
+            previewer.emplace(FState, *selected);
+        FRenamePreviewer = previewer ? &*previewer : nullptr;
+        const auto forget = qScopeGuard([this] { FRenamePreviewer = nullptr; });
+        Keep(RunRename(FState, *this, selected));
+    });
 }
 
 void TMainWindow::RenameSelectedByKey()
@@ -543,6 +552,8 @@ std::optional<QString> TMainWindow::InputQuery(const QString &caption, const QSt
                                                const QString &initialValue)
 {
     const auto normalCursor = TCursorHelper::Change(crDefault);
+    if (FRenamePreviewer)
+        return FDialogs->RenameQuery(caption, prompt, initialValue, *FRenamePreviewer);
     return FDialogs->InputQuery(caption, prompt, initialValue);
 }
 

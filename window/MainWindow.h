@@ -159,5 +159,7 @@ private:
     TNodeContextMenu *FNodeMenu = nullptr;
     TKeyboardMove *FKeyboardMove = nullptr;
     bool FAutoLoad = true;
+    // While a rename asks for its name: what it would do, for the question to show.
+    const TRenamePreviewer *FRenamePreviewer = nullptr;
     bool FShown = false;
 };

@@ -14,6 +14,23 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+QString CutAround(const QString &line, qsizetype &start, qsizetype shown)
+{
+    if (line.size() <= shown)
+        return line;
+    const qsizetype from =
+        std::clamp<qsizetype>(start - 40, 0, std::max<qsizetype>(0, line.size() - shown));
+    QString cut = line.mid(from, shown);
+    start -= from;
+    if (from > 0) {
+        cut.prepend(u'…');
+        start += 1;
+    }
+    if (from + shown < line.size())
+        cut.append(u'…');
+    return cut;
+}
+
 void TReferencesModel::Show(const TMapDocument *map, TReferencePatterns patterns)
 {
     beginResetModel();
@@ -48,19 +65,7 @@ QVariant TReferencesModel::data(const QModelIndex &index, int role) const
     const qsizetype length = runs.isEmpty() ? 0 : runs.first().second;
 
     // A long line is cut so that its first reference stays in view.
-    QString shown = text;
-    if (text.size() > ShownCharacters) {
-        const qsizetype from = std::clamp<qsizetype>(
-            start - 40, 0, std::max<qsizetype>(0, text.size() - ShownCharacters));
-        shown = text.mid(from, ShownCharacters);
-        if (from > 0) {
-            shown.prepend(u'…');
-            start += 1;
-        }
-        if (from + ShownCharacters < text.size())
-            shown.append(u'…');
-        start -= from;
-    }
+    const QString shown = CutAround(text, start, ShownCharacters);
     const QString number = QString::number(line + 1) + QStringLiteral(": ");
     if (role == Qt::ToolTipRole)
         return text.size() > ShownCharacters ? text.left(2000) : QVariant();

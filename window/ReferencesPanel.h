@@ -12,6 +12,10 @@ class QListView;
 class TDeviceNode;
 class TMapDocument;
 
+// A long line cut to about `shown` characters so that the part from `start` stays in view, with
+// "…" where it was cut; `start` is moved to where that part now begins.
+QString CutAround(const QString &line, qsizetype &start, qsizetype shown);
+
 // The map lines that refer to a node, one row each, read from the map only when shown: no copy of
 // the map is held, so a server named on hundreds of thousands of lines fills it at once.
 class TReferencesModel : public QAbstractListModel {

@@ -19,15 +19,28 @@ std::unique_ptr<TEdit> RunMove(TEditingState &state, IWindowOps &window, TDevice
         return nullptr;
     TDeviceNode *device = selected;
 
-    // The user confirms the move first.
+    // Every class identifier with which the map names the device keeps its own; the trailing
+    // "." keeps D10 out of a move of D1. The map is rewritten before the questions, so that the
+    // first one tells exactly how many lines the move changes (a second search would cost as
+    // much as the move); a declined move takes it back.
     const QString shownSource = device->Parent()->Text() + u'.' + device->Text();
+    auto edit = std::make_unique<TEdit>(state);
+    edit->ReplaceInMap(MovePatterns(state.Map, *device, *target));
+    const auto declined = [&edit] {
+        edit->Undo();
+        return nullptr;
+    };
+
+    // The user confirms the move first.
     if (window.ShowMessage(
             {TMsgKind::TopMost,
-             QStringLiteral("Выполнить перенос устройства: \r\n%1\r\nна OPC-сервер:\r\n%2")
-                 .arg(shownSource, target->Text()),
+             QStringLiteral("Выполнить перенос устройства: \r\n%1\r\nна OPC-сервер:\r\n%2"
+                            "\r\n\r\nБудет изменено строк карты: %3")
+                 .arg(shownSource, target->Text())
+                 .arg(edit->ChangedMapLines()),
              TMsgIcon::Question, TMsgButtons::YesNo, TMsgResult::Yes, TQuestion::ConfirmMove}) !=
         TMsgResult::Yes)
-        return nullptr;
+        return declined();
 
     // A namesake on the target server means a merge, which needs its own consent.
     const bool merge = FindChildNode(state.Tree, target, device->Text()) != nullptr;
@@ -41,12 +54,7 @@ std::unique_ptr<TEdit> RunMove(TEditingState &state, IWindowOps &window, TDevice
                  .arg(target->Text(), device->Text()),
              TMsgIcon::Question, TMsgButtons::OKCancel, TMsgResult::OK, TQuestion::ConfirmMerge}) !=
             TMsgResult::OK)
-        return nullptr;
-
-    // Every class identifier with which the map names the device keeps its own; the trailing
-    // "." keeps D10 out of a move of D1.
-    auto edit = std::make_unique<TEdit>(state);
-    edit->ReplaceInMap(MovePatterns(state.Map, *device, *target));
+        return declined();
     edit->Finish(true, false);
 
     // The tree's paths, with no trailing "." in the log.

@@ -103,12 +103,19 @@ TReferencePatterns PathPatterns(const TMapDocument &map, const QString &oldPath,
 TReferencePatterns RenamePatterns(const TMapDocument &map, const TDeviceNode &node,
                                   const QString &newName)
 {
-    if (node.Level() == 1) {
-        // Every class identifier at once: the host is all that changes.
-        return {{QStringLiteral("DA.[") + HostOfServerNode(node.Text()) + u'{',
-                 QStringLiteral("DA.[") + newName + u'{'}};
+    return WithNewName(NodePatterns(map, node), node, newName);
+}
+
+TReferencePatterns WithNewName(TReferencePatterns references, const TDeviceNode &node,
+                               const QString &newName)
+{
+    for (TReferencePattern &pattern : references) {
+        if (node.Level() == 1)
+            pattern.New = QStringLiteral("DA.[") + newName + u'{';
+        else
+            pattern.New = pattern.Old.chopped(node.Text().size() + 1) + newName + u'.';
     }
-    return PathPatterns(map, TreePath(node, node.Text()) + u'.', TreePath(node, newName) + u'.');
+    return references;
 }
 
 TReferencePatterns MovePatterns(const TMapDocument &map, const TDeviceNode &device,
@@ -122,8 +129,13 @@ TReferencePatterns MovePatterns(const TMapDocument &map, const TDeviceNode &devi
 
 TReferencePatterns NodePatterns(const TMapDocument &map, const TDeviceNode &node)
 {
-    return RenamePatterns(map, node,
-                          node.Level() == 1 ? HostOfServerNode(node.Text()) : node.Text());
+    if (node.Level() == 1) {
+        // Every class identifier at once: the host is all that changes.
+        const QString reference = QStringLiteral("DA.[") + HostOfServerNode(node.Text()) + u'{';
+        return {{reference, reference}};
+    }
+    const QString path = TreePath(node, node.Text()) + u'.';
+    return PathPatterns(map, path, path);
 }
 
 std::vector<int> ReferenceLines(const TMapDocument &map, const TReferencePatterns &patterns)

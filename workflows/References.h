@@ -37,6 +37,10 @@ TReferencePatterns PathPatterns(const TMapDocument &map, const QString &oldPath,
 // identifier; a device's or sub-device's path (newName is the element, dots already replaced).
 TReferencePatterns RenamePatterns(const TMapDocument &map, const TDeviceNode &node,
                                   const QString &newName);
+// The node's references (NodePatterns) as a rename to newName rewrites them: what RenamePatterns
+// gives, without reading the map again.
+TReferencePatterns WithNewName(TReferencePatterns references, const TDeviceNode &node,
+                               const QString &newName);
 // What moving the device onto the server replaces.
 TReferencePatterns MovePatterns(const TMapDocument &map, const TDeviceNode &device,
                                 const TDeviceNode &server);

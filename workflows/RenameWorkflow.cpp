@@ -107,6 +107,21 @@ TDeviceNode *NamesakeServer(const TEditingState &state, const TDeviceNode &serve
 
 } // namespace
 
+QString NewNameRefusal(const TEditingState &state, const TDeviceNode &node, const QString &newValue)
+{
+    const bool isServer = node.Level() == 1;
+    if (const QString refusal = Refusal(state.Map, newValue); !refusal.isEmpty())
+        return refusal;
+    // The tag scan passes over a "System" element right before the value name, so a node of
+    // that name would vanish from the tree on the next load.
+    if (!isServer && newValue == u"System")
+        return QStringLiteral("Недопустимое имя. Имя System зарезервировано для системных "
+                              "значений");
+    if (!isServer && FindChildNode(state.Tree, node.Parent(), newValue))
+        return QStringLiteral("Повтор. Введенное значение уже используется");
+    return {};
+}
+
 std::unique_ptr<TEdit> RunRename(TEditingState &state, IWindowOps &window, TDeviceNode *selected)
 {
     // Only the selected node, and never the protocol node.
@@ -131,20 +146,8 @@ std::unique_ptr<TEdit> RunRename(TEditingState &state, IWindowOps &window, TDevi
     const auto busy = window.ShowBusyCursor();
 
     // Names that would corrupt the map, then the sibling test.
-    if (const QString refusal = Refusal(state.Map, newValue); !refusal.isEmpty()) {
+    if (const QString refusal = NewNameRefusal(state, *selected, newValue); !refusal.isEmpty()) {
         ShowError(window, refusal);
-        return nullptr;
-    }
-    // The tag scan passes over a "System" element right before the value name, so a node of
-    // that name would vanish from the tree on the next load.
-    if (!isServer && newValue == u"System") {
-        ShowError(window,
-                  QStringLiteral("Недопустимое имя. Имя System зарезервировано для системных "
-                                 "значений"));
-        return nullptr;
-    }
-    if (!isServer && FindChildNode(state.Tree, selected->Parent(), newValue)) {
-        ShowError(window, QStringLiteral("Повтор. Введенное значение уже используется"));
         return nullptr;
     }
 

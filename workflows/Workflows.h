@@ -32,6 +32,11 @@ std::unique_ptr<TEdit> RunLoad(TEditingState &state, IWindowOps &window,
 // "DA" (what the load offers to do); none when there are none.
 std::unique_ptr<TEdit> RunRemoveUnusedServers(TEditingState &state, IWindowOps &window);
 
+// Why the node may not take the new name (a server's host, or a device's element with its dots
+// already replaced), or an empty text when it may: the rename's own refusals and sibling test.
+QString NewNameRefusal(const TEditingState &state, const TDeviceNode &node,
+                       const QString &newValue);
+
 // Rename of the selected node (right button or F2). Does nothing for none or a top-level node.
 std::unique_ptr<TEdit> RunRename(TEditingState &state, IWindowOps &window, TDeviceNode *selected);
 

@@ -1,5 +1,11 @@
 #include "NodeLookup.h"
 
+#include "model/DevicePaths.h"
+#include "model/MapDocument.h"
+
+#include <utility>
+#include <vector>
+
 // A plain walk over the children, independent of the tree's own lookup that tests check.
 TDeviceNode *NodeAt(const TDeviceTree &tree, const QStringList &texts)
 {
@@ -23,4 +29,29 @@ QStringList ChildTexts(const TDeviceNode *node)
          child = child->NextSibling())
         texts.append(child->Text());
     return texts;
+}
+
+QStringList TreePaths(const TDeviceTree &tree)
+{
+    QStringList paths;
+    std::vector<std::pair<const TDeviceNode *, QString>> pending;
+    for (int row = 0; row < tree.TopLevelCount(); ++row)
+        pending.emplace_back(tree.TopLevel(row), QString());
+    while (!pending.empty()) {
+        const auto [node, prefix] = pending.back();
+        pending.pop_back();
+        const QString path = prefix + u'/' + node->Text();
+        paths.append(path);
+        for (int row = 0; row < node->ChildCount(); ++row)
+            pending.emplace_back(node->Child(row), path);
+    }
+    paths.sort();
+    return paths;
+}
+
+QStringList FreshTreePaths(const TMapDocument &map)
+{
+    TDeviceTree tree;
+    BuildDeviceTree(tree, map);
+    return TreePaths(tree);
 }

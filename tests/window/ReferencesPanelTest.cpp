@@ -2,10 +2,12 @@
 // reference, cuts long lines around it and copies lines.
 #include "window/ReferencesPanel.h"
 #include "WindowFixture.h"
+#include "model/DevicePaths.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QSplitter>
 #include <QTest>
@@ -126,6 +128,81 @@ TEST_F(ReferencesPanelTest, EnterAndDoubleClickCopyALineCtrlCTheSelectedLinesWit
     EXPECT_EQ(QApplication::clipboard()->text(),
               QStringLiteral("1: ") + firstLine + QStringLiteral("\n2: ") + second + u'\n');
     EXPECT_FALSE(Form->State().MapChanged) << "the panel only reads";
+}
+
+// The rename's question shows what the rename will do: the previewer the window hands it counts
+// the lines the rename then changes.
+TEST_F(ReferencesPanelTest, TheRenameQuestionGetsThePreviewOfTheSelectedNode)
+{
+    struct TPreviewingDialogs : TScriptedDialogs {
+        std::vector<TRenamePreview> Previews;
+        std::optional<QString> RenameQuery(const QString &caption, const QString &prompt,
+                                           const QString &initialValue,
+                                           const TRenamePreviewer &previewer) override
+        {
+            if (!Inputs.empty() && Inputs.front())
+                Previews.push_back(previewer.For(*Inputs.front()));
+            return InputQuery(caption, prompt, initialValue);
+        }
+    } dialogs;
+    LoadPlant();
+    Form->SetDialogs(&dialogs);
+    Select(Node({QStringLiteral("[S1{...}]")}));
+    dialogs.Inputs = {QStringLiteral("S7")};
+    Form->RenameSelected();
+    ASSERT_EQ(dialogs.Previews.size(), 1u);
+    EXPECT_EQ(dialogs.Previews[0].MapLines, 2);
+    EXPECT_EQ(dialogs.Previews[0].ConfigEntries, 1);
+    EXPECT_EQ(Form->StatusLine->text(),
+              QStringLiteral("Изменено строк карты: 2, записей opcclient.conf: 1"));
+    EXPECT_EQ(Heading(), QStringLiteral("Ссылок на карте: 2")) << "the panel follows the rename";
+}
+
+// The preview under the line follows the typing a moment later; a refused name disables OK and
+// says why; OK and Cancel stay as they were.
+TEST(RenamePreviewDialog, FollowsTheTypingAndDisablesOkWhileTheNameIsRefused)
+{
+    TEditingState state;
+    const QString id = QStringLiteral("{6C1F4A97-3E05-4D9B-B2C3-91A7F0D5E26B}");
+    state.Map.SetText(QStringLiteral("<Tag>DA.[S1") + id + QStringLiteral("].D1.State</Tag>\r\n") +
+                      QStringLiteral("<Tag>DA.[S1") + id + QStringLiteral("].D2.State</Tag>\r\n"));
+    BuildDeviceTree(state.Tree, state.Map);
+    TDeviceNode *d1 = NodeAt(state.Tree, {QStringLiteral("[S1{...}]"), QStringLiteral("D1")});
+    ASSERT_NE(d1, nullptr);
+    const TRenamePreviewer previewer(state, *d1);
+    TInputQueryDialog dialog(QStringLiteral("Переименовать элемент"), QStringLiteral("D1: "),
+                             QStringLiteral("D1"));
+    dialog.SetPreview([&](const QString &typed) { return previewer.For(typed); });
+    dialog.show();
+    EXPECT_TRUE(dialog.PreviewLabel()->isHidden()) << "nothing to show for the name as it is";
+    EXPECT_TRUE(dialog.OkButton()->isEnabled());
+
+    QTest::keyClick(dialog.Edit(), Qt::Key_End);
+    QTest::keyClicks(dialog.Edit(), QStringLiteral("x"));
+    EXPECT_TRUE(dialog.PreviewLabel()->isHidden()) << "the preview waits for a pause";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.PreviewLabel()->isVisible(); }));
+    EXPECT_EQ(dialog.PreviewLabel()->text(),
+              QStringLiteral("<span style=\"white-space:pre\">Будет изменено строк карты: 1, "
+                             "записей opcclient.conf: 0<br>1: &lt;Tag&gt;DA.[S1") +
+                  id +
+                  QStringLiteral("].D1<b style=\"background-color:#ffe68c\"></b>.State&lt;/Tag&gt;"
+                                 "<br>→ &lt;Tag&gt;DA.[S1") +
+                  id +
+                  QStringLiteral("].D1<b style=\"background-color:#ffe68c\">x</b>.State"
+                                 "&lt;/Tag&gt;</span>"));
+
+    dialog.Edit()->setText(QStringLiteral("D2"));
+    dialog.UpdatePreview();
+    EXPECT_FALSE(dialog.OkButton()->isEnabled());
+    EXPECT_EQ(dialog.RefusalLabel()->text(),
+              QStringLiteral("Повтор. Введенное значение уже используется"));
+    EXPECT_TRUE(dialog.PreviewLabel()->isHidden());
+    dialog.Edit()->setText(QStringLiteral("D3"));
+    dialog.UpdatePreview();
+    EXPECT_TRUE(dialog.OkButton()->isEnabled());
+    EXPECT_TRUE(dialog.RefusalLabel()->isHidden());
+    EXPECT_EQ(dialog.OkButton()->text(), QStringLiteral("OK"));
+    EXPECT_EQ(dialog.CancelButton()->text(), QStringLiteral("Cancel"));
 }
 
 } // namespace

@@ -6,11 +6,12 @@ const QString S1 = QStringLiteral("[S1{...}]");
 const QString S10 = QStringLiteral("[S10{...}]");
 const QString S2 = QStringLiteral("[S2{...}]");
 
-TMessageBox Confirmation(const QString &shownSource, const QString &target)
+TMessageBox Confirmation(const QString &shownSource, const QString &target, int lines)
 {
     return {TMsgKind::TopMost,
             QStringLiteral("Выполнить перенос устройства: \r\n") + shownSource +
-                QStringLiteral("\r\nна OPC-сервер:\r\n") + target,
+                QStringLiteral("\r\nна OPC-сервер:\r\n") + target +
+                QStringLiteral("\r\n\r\nБудет изменено строк карты: ") + QString::number(lines),
             TMsgIcon::Question, TMsgButtons::YesNo, TMsgResult::Yes};
 }
 
@@ -63,7 +64,7 @@ TEST_F(MoveTest, DeviceMovesWithItsSubDevicesAndTheMapFollows)
     RunMove(State, Window, device, Node({S2}));
     Window.ExpectScriptUsed();
 
-    EXPECT_EQ(Window.Boxes, std::vector{Confirmation(QStringLiteral("[S1{...}].D1"), S2)});
+    EXPECT_EQ(Window.Boxes, std::vector{Confirmation(QStringLiteral("[S1{...}].D1"), S2, 3)});
     EXPECT_EQ(Window.Log, QStringList{QStringLiteral("1. DA.[S1{...}].D1 --> DA.[S2{...}].D1")});
     EXPECT_EQ(State.ChangeCounter, 2);
     EXPECT_TRUE(State.MapChanged);
@@ -95,7 +96,7 @@ TEST_F(MoveTest, MergeWithANamesakeDeletesTheDraggedNode)
     RunMove(State, Window, device, Node({S1}));
     Window.ExpectScriptUsed();
 
-    EXPECT_EQ(Window.Boxes, (std::vector{Confirmation(QStringLiteral("[S10{...}].D1"), S1),
+    EXPECT_EQ(Window.Boxes, (std::vector{Confirmation(QStringLiteral("[S10{...}].D1"), S1, 1),
                                          MergeQuestion(S1, QStringLiteral("D1"))}));
     EXPECT_EQ(Window.Log, QStringList{QStringLiteral("1. DA.[S10{...}].D1 --> DA.[S1{...}].D1")});
     EXPECT_TRUE(ChildTexts(Node({S10})).isEmpty());

@@ -3,6 +3,7 @@
 #include "workflows/References.h"
 #include "WorkflowFixture.h"
 #include "model/DevicePaths.h"
+#include "workflows/RenamePreview.h"
 
 #include <QStringEncoder>
 #include <functional>
@@ -45,32 +46,6 @@ QByteArray Encoded(const TEncodingCase &encoding, const QStringList &lines)
     for (const QString &line : lines)
         bytes += QByteArray(encoder.encode(line + QStringLiteral("\r\n")));
     return bytes;
-}
-
-// The tree as its paths, sorted: what a fresh load of the map shows.
-QStringList TreePaths(const TDeviceTree &tree)
-{
-    QStringList paths;
-    std::vector<std::pair<const TDeviceNode *, QString>> pending;
-    for (int row = 0; row < tree.TopLevelCount(); ++row)
-        pending.emplace_back(tree.TopLevel(row), QString());
-    while (!pending.empty()) {
-        const auto [node, prefix] = pending.back();
-        pending.pop_back();
-        const QString path = prefix + u'/' + node->Text();
-        paths.append(path);
-        for (int row = 0; row < node->ChildCount(); ++row)
-            pending.emplace_back(node->Child(row), path);
-    }
-    paths.sort();
-    return paths;
-}
-
-QStringList FreshTreePaths(const TMapDocument &map)
-{
-    TDeviceTree tree;
-    BuildDeviceTree(tree, map);
-    return TreePaths(tree);
 }
 
 class ReferencesTest : public WorkflowTest, public ::testing::WithParamInterface<TEncodingCase> {
@@ -206,6 +181,62 @@ TEST_P(ReferencesTest, TheSavedMapHoldsEveryRewrittenReference)
     EXPECT_EQ(ReadBytes(MapFile()), Encoded(GetParam(), lines));
 }
 
+// The preview while a name is typed: the count and the lines as the rename then writes them, the
+// changed part marked, and the rename's own refusals.
+TEST_P(ReferencesTest, ThePreviewShowsWhatTheRenameThenDoes)
+{
+    TDeviceNode *device = Node({QStringLiteral("[srv-yug{...}]"), QStringLiteral("ДВИЛ-7")});
+    const TRenamePreviewer previewer(State, *device);
+
+    EXPECT_TRUE(previewer.For(QStringLiteral("ДВИЛ-7")).Unchanged);
+    const struct {
+        QString Typed;
+        QString Refusal;
+    } refused[] = {
+        {QStringLiteral("ДВИЛ-70"), QStringLiteral("Повтор. Введенное значение уже используется")},
+        {QStringLiteral("a|b"),
+         QStringLiteral("Недопустимый символ. Имя не может содержать символ |")},
+        {QString(), QStringLiteral("Пустое имя. Введите новое значение")},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.Typed.toStdString());
+        const TRenamePreview preview = previewer.For(r.Typed);
+        EXPECT_EQ(preview.Refusal, r.Refusal);
+        EXPECT_TRUE(preview.FirstLines.empty());
+    }
+
+    // A dot becomes "_", as the rename writes it.
+    const TRenamePreview preview = previewer.For(QStringLiteral("ДВИЛ.8"));
+    EXPECT_EQ(preview.Refusal, QString());
+    EXPECT_EQ(preview.MapLines, 4);
+    EXPECT_EQ(preview.ConfigEntries, 0);
+    ASSERT_EQ(preview.FirstLines.size(), 4u);
+    Window.Inputs = {QStringLiteral("ДВИЛ.8")};
+    const std::unique_ptr<TEdit> edit = RunRename(State, Window, device);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->ChangedMapLines(), preview.MapLines);
+    const int numbers[] = {1, 2, 3, 7};
+    for (size_t i = 0; i < preview.FirstLines.size(); ++i) {
+        const TRenamePreview::TLine &line = preview.FirstLines[i];
+        SCOPED_TRACE(line.Number);
+        EXPECT_EQ(line.Number, numbers[i]);
+        EXPECT_EQ(line.Before, YugMap()[line.Number - 1]);
+        EXPECT_EQ(line.After, State.Map.Line(line.Number - 1));
+        EXPECT_EQ(line.Before.mid(line.BeforeStart, line.BeforeLength), QStringLiteral("-7"));
+        EXPECT_EQ(line.After.mid(line.AfterStart, line.AfterLength), QStringLiteral("_8"));
+        EXPECT_EQ(line.After.left(line.AfterStart), line.Before.left(line.BeforeStart));
+    }
+    RunUndo(State, Window, *edit);
+
+    // A server: every class identifier of its host, and its entry in opcclient.conf.
+    const TRenamePreview server = TRenamePreviewer(State, *Node({QStringLiteral("[srv-yug{...}]")}))
+                                      .For(QStringLiteral("srv-x"));
+    EXPECT_EQ(server.MapLines, 5);
+    EXPECT_EQ(server.ConfigEntries, 1);
+    EXPECT_EQ(server.FirstLines[0].After, QStringLiteral("<Tag>DA.[srv-x") + Id +
+                                              QStringLiteral("].ДВИЛ-7.Канал1.State</Tag>"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Encodings, ReferencesTest,
                          ::testing::Values(TEncodingCase{"utf8", "\xEF\xBB\xBF", "UTF-8"},
                                            TEncodingCase{"utf16le", "\xFF\xFE", "UTF-16LE"},
@@ -259,6 +290,36 @@ TEST(ReferencesMatchTheRename, OnTheProjectsMaps)
             ASSERT_EQ(state.Map.Bytes().toByteArray(), original);
         }
     }
+}
+
+// A double-byte code page hides ASCII bytes inside its characters, so there the class
+// identifiers are read from the decoded line: a rename there rewrites every one all the same.
+TEST(ReferencesMatchTheRename, UnderEveryClassIdentifierInADoubleByteCodePage)
+{
+    TEditingState state;
+    state.Map.SetEncoding(TMapEncoding::Ansi, "Shift_JIS");
+    // "ソ" is 0x83 0x5C in Shift_JIS, "予" 0x97 0x5C: their second bytes look like "\".
+    const QStringList lines = {
+        QStringLiteral("<Tag>DA.[srv1{A}].ソ予.State</Tag>"),
+        QStringLiteral("|Tag|:|DA.[srv1{B}].ソ予.Alarm|"),
+        QStringLiteral("<Tag>DA.[srv1{B}].ソ予2.State</Tag>"),
+    };
+    state.Map.SetText(lines.join(QStringLiteral("\r\n")));
+    ASSERT_FALSE(state.Map.Codec().KeepsAscii()) << "the map is kept in its own bytes";
+    BuildDeviceTree(state.Tree, state.Map);
+    TDeviceNode *device =
+        NodeAt(state.Tree, {QStringLiteral("[srv1{...}]"), QStringLiteral("ソ予")});
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(ReferenceLines(state.Map, NodePatterns(state.Map, *device)),
+              (std::vector<int>{0, 1}));
+    TFakeWindow window;
+    window.Inputs = {QStringLiteral("機器")};
+    const std::unique_ptr<TEdit> edit = RunRename(state, window, device);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->ChangedMapLines(), 2);
+    EXPECT_EQ(state.Map.Line(0), QStringLiteral("<Tag>DA.[srv1{A}].機器.State</Tag>"));
+    EXPECT_EQ(state.Map.Line(1), QStringLiteral("|Tag|:|DA.[srv1{B}].機器.Alarm|"));
+    EXPECT_EQ(state.Map.Line(2), lines[2]);
 }
 
 } // namespace

@@ -29,35 +29,6 @@ void PrintTo(const TSnapshot &snapshot, std::ostream *os)
         << snapshot.ConfigChanged;
 }
 
-// The tree as a sorted set of paths: what a fresh load shows, whatever the order of siblings.
-QStringList TreePaths(const TDeviceTree &tree)
-{
-    QStringList paths;
-    std::vector<std::pair<const TDeviceNode *, QString>> pending;
-    for (int row = 0; row < tree.TopLevelCount(); ++row)
-        pending.emplace_back(tree.TopLevel(row), QString());
-    while (!pending.empty()) {
-        const auto [node, prefix] = pending.back();
-        pending.pop_back();
-        const QString path = prefix + u'/' + node->Text();
-        paths.append(path);
-        for (int row = 0; row < node->ChildCount(); ++row)
-            pending.emplace_back(node->Child(row), path);
-    }
-    paths.sort();
-    return paths;
-}
-
-// The tree a fresh load of the map's text would build.
-QStringList FreshTreePaths(const TMapDocument &map)
-{
-    TMapDocument copy;
-    copy.SetText(map.Text());
-    TDeviceTree tree;
-    BuildDeviceTree(tree, CollectDevicePaths(copy));
-    return TreePaths(tree);
-}
-
 class UndoTest : public PlantTest {
 public:
     // For the table of edits below.
