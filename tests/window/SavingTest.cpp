@@ -14,11 +14,7 @@ class SavingTest : public WindowTest {
 protected:
     void SetUp() override
     {
-        Form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-        QApplication::setActiveWindow(Form.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-        QCoreApplication::sendPostedEvents();
+        ShowActive();
         LoadPlant();
         OriginalMap = ReadBytes(MapFile());
     }

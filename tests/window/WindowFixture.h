@@ -8,11 +8,13 @@
 #include "window/FilenameEdit.h"
 #include "window/MainWindow.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -54,6 +56,16 @@ protected:
                        Id.toUtf8() +
                        "\"/>"
                        "</opc_da_server_list></opcclient>\n");
+    }
+
+    // Shows the window and makes it the active one, as a user's window is when keys arrive.
+    void ShowActive()
+    {
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        QApplication::setActiveWindow(Form.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        QCoreApplication::sendPostedEvents();
     }
 
     // Loads the plant through the load button; every node shown.
