@@ -82,8 +82,12 @@ void TCliSession::Complain(const QString &label, const QString &text)
 
 void TCliSession::ReportMessages(const QString &label)
 {
+    // A question is not printed as one: the CLI says it declined it.
     for (const TTerminalWindow::TMessage &message : FWindow.TakeMessages())
-        Complain(label, u'"' + message.Text + u'"');
+        Complain(label,
+                 (message.Declined ? QStringLiteral("declined, as maptags-cli asks nothing: ")
+                                   : QString()) +
+                     u'"' + message.Text + u'"');
 }
 
 TCliExit TCliSession::Run(const std::vector<TCliCommand> &commands)

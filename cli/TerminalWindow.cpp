@@ -37,7 +37,7 @@ TMsgResult TTerminalWindow::ShowMessage(const TMessageBox &box)
     static const QRegularExpression lineBreaks(QStringLiteral("\\s*[\\r\\n]+\\s*"));
     QString text = box.Text.trimmed();
     text.replace(lineBreaks, QStringLiteral(" "));
-    FMessages.push_back({text});
+    FMessages.push_back({text, box.Buttons != TMsgButtons::OK});
     // A question no rule answers is declined.
     switch (box.Buttons) {
     case TMsgButtons::OK:

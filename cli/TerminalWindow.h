@@ -18,7 +18,8 @@ public:
     std::optional<QString> NextName;
 
     struct TMessage {
-        QString Text; // the box's text on one line
+        QString Text;          // the box's text on one line
+        bool Declined = false; // a question no rule answers, declined since nobody is asked
     };
     // The change-log lines, each followed by its counts ("   Изменено …"), since the last call.
     QStringList TakeReport() { return std::exchange(FReport, {}); }

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 TChangesDialog::TChangesDialog(const TEditingState &state, const std::vector<const TEdit *> &edits,
-                               QWidget *parent)
+                               int takenBackSinceSave, QWidget *parent)
     : QDialog(parent), FModel(new TChangesModel(state, edits, this)), FSummary(new QLabel(this)),
       FTable(new QTableView(this)), FClose(new QPushButton(QStringLiteral("Закрыть"), this))
 {
@@ -19,7 +19,12 @@ TChangesDialog::TChangesDialog(const TEditingState &state, const std::vector<con
     resize(900, 500);
     FSummary->setText(QStringLiteral("Изменено строк карты: %1, записей opcclient.conf: %2")
                           .arg(FModel->ChangedMapLines())
-                          .arg(FModel->ChangedConfigEntries()));
+                          .arg(FModel->ChangedConfigEntries()) +
+                      (takenBackSinceSave > 0
+                           ? QStringLiteral("; отменено сохраненных правок: %1 (их строки здесь "
+                                            "не показаны)")
+                                 .arg(takenBackSinceSave)
+                           : QString()));
 
     FTable->setModel(FModel);
     FTable->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -192,6 +192,8 @@ void TMainWindow::CreateControls()
     connect(&FUndoStack, &QUndoStack::canRedoChanged, RedoButton, &QWidget::setEnabled);
     connect(&FUndoStack, &QUndoStack::undoTextChanged, UndoButton, &QWidget::setToolTip);
     connect(&FUndoStack, &QUndoStack::redoTextChanged, RedoButton, &QWidget::setToolTip);
+    connect(&FUndoStack, &QUndoStack::indexChanged, this,
+            [this](int index) { FKeptSince = std::min(FKeptSince, index); });
     connect(UndoButton, &QToolButton::clicked, undo, &QAction::trigger);
     connect(RedoButton, &QToolButton::clicked, redo, &QAction::trigger);
 
@@ -413,17 +415,15 @@ void TMainWindow::SaveNow()
         if (!FState.MapChanged && !FState.ConfigChanged) {
             for (int i = 0; i < FUndoStack.index(); ++i)
                 static_cast<const TEditCommand *>(FUndoStack.command(i))->Edit().MarkSaved();
-            FUndoStack.setClean();
+            FSavedIndex = FKeptSince = FUndoStack.index();
         }
     });
 }
 
 std::vector<const TEdit *> TMainWindow::UnsavedEdits() const
 {
-    // Those done since the last save (the stack's clean point) or load. Edits taken back past
-    // a save are not listed: their journal no longer describes the document.
     std::vector<const TEdit *> edits;
-    for (int i = std::max(FUndoStack.cleanIndex(), 0); i < FUndoStack.index(); ++i)
+    for (int i = FKeptSince; i < FUndoStack.index(); ++i)
         edits.push_back(&static_cast<const TEditCommand *>(FUndoStack.command(i))->Edit());
     return edits;
 }
@@ -433,7 +433,7 @@ void TMainWindow::ShowChanges()
     if (!HasUnsavedEdits(FState))
         return;
     Guard([this] {
-        TChangesDialog dialog(FState, UnsavedEdits(), this);
+        TChangesDialog dialog(FState, UnsavedEdits(), TakenBackSinceSave(), this);
         dialog.exec();
     });
 }
@@ -529,6 +529,7 @@ void TMainWindow::ClearLog()
 {
     // A load starts the editing afresh: the edits before it cannot be taken back.
     FUndoStack.clear();
+    FSavedIndex = FKeptSince = 0;
     ChangeLog->clear();
     StatusLine->clear();
 }

@@ -116,8 +116,11 @@ public:
     bool ConfirmClose();
     // Shows every unsaved change ("Изменения", Ctrl+D) in a modal view that changes nothing.
     void ShowChanges();
-    // The edits the files on disk do not hold yet, in the order made.
+    // The edits the files on disk do not hold yet, in the order made. Edits saved and then taken
+    // back are changes too, but their journal no longer describes the document: only their
+    // number is known (TakenBackSinceSave).
     std::vector<const TEdit *> UnsavedEdits() const;
+    int TakenBackSinceSave() const { return FSavedIndex - FKeptSince; }
 
 protected:
     bool event(QEvent *event) override;
@@ -151,6 +154,10 @@ private:
     TDeviceTreeModel FTreeModel{FState.Tree};
     // Its edits refer to the state: it goes before it.
     QUndoStack FUndoStack;
+    // The stack's index at the last save (0 after a load), and the lowest it has been since:
+    // the edits below it are in the files as they are now.
+    int FSavedIndex = 0;
+    int FKeptSince = 0;
     TAnchorLayout FAnchors;
     TQtDialogs FQtDialogs;
     IDialogs *FDialogs;

@@ -16,11 +16,7 @@ class ChangesViewTest : public WindowTest {
 protected:
     void SetUp() override
     {
-        Form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-        QApplication::setActiveWindow(Form.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-        QCoreApplication::sendPostedEvents();
+        ShowActive();
         LoadPlant();
     }
 
@@ -157,6 +153,29 @@ TEST_F(ChangesViewTest, CtrlSOfBothFilesAsksAndOffersTheChangesAndTheViewThenSta
                                Line(QStringLiteral("S7"), QStringLiteral(".D3.State")) +
                                QStringLiteral(" | ") +
                                Line(QStringLiteral("S7"), QStringLiteral(".D4.State"))}));
+
+    // Taken back past the save: the saved move is a change again, counted without its lines;
+    // an edit made then is shown with them.
+    Form->UndoStack()->undo();
+    Form->UndoStack()->undo();
+    const QString takenBack =
+        QStringLiteral("; отменено сохраненных правок: 1 (их строки здесь не показаны)");
+    EXPECT_EQ(Shown([&] { Press(Qt::Key_D); }),
+              QStringList{QStringLiteral("Изменено строк карты: 0, записей opcclient.conf: 0") +
+                          takenBack});
+    Select(Node({QStringLiteral("[S7{...}]"), QStringLiteral("D1")}));
+    Dialogs.Inputs = {QStringLiteral("D6")};
+    Form->RenameSelected();
+    const QStringList shownAfter = Shown([&] { Press(Qt::Key_D); });
+    ASSERT_EQ(shownAfter.size(), 3);
+    EXPECT_EQ(shownAfter[0],
+              QStringLiteral("Изменено строк карты: 1, записей opcclient.conf: 0") + takenBack);
+    EXPECT_TRUE(shownAfter[1].endsWith(QStringLiteral(". DA.[S7{...}].D1. --> DA.[S7{...}].D6.")))
+        << shownAfter[1].toStdString();
+    EXPECT_EQ(shownAfter[2], QStringLiteral("1 | ") +
+                                 Line(QStringLiteral("S7"), QStringLiteral(".D1.Line1.State")) +
+                                 QStringLiteral(" | ") +
+                                 Line(QStringLiteral("S7"), QStringLiteral(".D6.Line1.State")));
 }
 
 TEST_F(ChangesViewTest, TheCloseQuestionOffersTheChanges)

@@ -58,6 +58,16 @@ protected:
                        "</opc_da_server_list></opcclient>\n");
     }
 
+    // Shows the window and makes it the active one, as a user's window is when keys arrive.
+    void ShowActive()
+    {
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        QApplication::setActiveWindow(Form.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        QCoreApplication::sendPostedEvents();
+    }
+
     // Loads the plant through the load button; every node shown.
     void LoadPlant()
     {
@@ -72,11 +82,9 @@ protected:
     // The window shown and active, as a user has it, with the plant loaded.
     void ShowActiveWithPlant()
     {
-        Form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-        QApplication::setActiveWindow(Form.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-        QCoreApplication::sendPostedEvents();
+        ShowActive();
+        if (HasFatalFailure())
+            return;
         LoadPlant();
     }
 
