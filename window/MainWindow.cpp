@@ -203,7 +203,8 @@ void TMainWindow::CreateControls()
 
     // The designed order (path box, load button, tree, log) with the added controls where they
     // stand: the browse button after its box, saving after loading, then the search and the undo
-    // buttons before the tree they act on.
+    // buttons before the tree they act on, the tree's references after it, and the changes button
+    // above the log.
     const std::vector<QWidget *> tabOrder = {MapPathBox->LineEdit(),
                                              MapPathBox->BrowseButton(),
                                              LoadButton,
@@ -213,6 +214,7 @@ void TMainWindow::CreateControls()
                                              RedoButton,
                                              DeviceTreeView,
                                              ReferencesPanel->List(),
+                                             ChangesButton,
                                              ChangeLog};
     for (size_t i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);

@@ -37,7 +37,7 @@ public:
     explicit TMainWindow(QWidget *parent = nullptr);
 
     // The smallest client area at which no two controls overlap.
-    static constexpr QSize MinimumClient{800, 400};
+    static constexpr QSize MinimumClient{800, 480};
 
     QPushButton *LoadButton;
     QPushButton *SaveButton; // "Сохранить", also Ctrl+S; enabled while there are unsaved edits

@@ -88,7 +88,8 @@ protected:
     }
 
     const QString MoveQuestion = QStringLiteral(
-        "Выполнить перенос устройства: \r\n[S1{...}].D1\r\nна OPC-сервер:\r\n[S2{...}]");
+        "Выполнить перенос устройства: \r\n[S1{...}].D1\r\nна OPC-сервер:\r\n[S2{...}]"
+        "\r\n\r\nБудет изменено строк карты: 1");
 };
 
 TEST_F(KeyboardTest, EnterAndF2RenameAndOnTheProtocolNodeExplain)
@@ -241,7 +242,8 @@ TEST_F(KeyboardTest, TheNodeMenusEntriesRenameMoveAndCopy)
     ASSERT_EQ(Dialogs.Boxes.size(), 1u);
     EXPECT_EQ(Dialogs.Boxes[0].Text, QStringLiteral("Выполнить перенос устройства: "
                                                     "\r\n[S1{...}].Pult1\r\nна OPC-сервер:"
-                                                    "\r\n[S2{...}]"));
+                                                    "\r\n[S2{...}]\r\n\r\nБудет изменено "
+                                                    "строк карты: 1"));
     EXPECT_NE(Node({QStringLiteral("[S2{...}]"), QStringLiteral("Pult1")}), nullptr);
 }
 

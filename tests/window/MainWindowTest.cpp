@@ -151,6 +151,8 @@ TEST_F(WindowTest, TabOrder)
                                         Form->UndoButton,
                                         Form->RedoButton,
                                         Form->DeviceTreeView,
+                                        Form->ReferencesPanel->List(),
+                                        Form->ChangesButton,
                                         Form->ChangeLog};
     Form->MapPathBox->LineEdit()->setFocus();
     for (size_t i = 1; i <= all.size(); ++i) {

@@ -69,10 +69,11 @@ TEST_F(ReferencesPanelTest, FollowsTheSelectionAndTheEdits)
     MoveOntoS2(QStringLiteral("D2"));
     Select(Node({QStringLiteral("[S2{...}]")}));
     EXPECT_EQ(Heading(), QStringLiteral("Ссылок на карте: 2"));
+    // The undo selects the device it brought back, and the panel follows.
     Form->UndoButton->click();
     EXPECT_EQ(Heading(), QStringLiteral("Ссылок на карте: 1"));
-    EXPECT_EQ(Rows(), QStringList{QStringLiteral("3: ") +
-                                  Tag(QStringLiteral("S2") + Id + QStringLiteral("].D3.State"))});
+    EXPECT_EQ(Rows(), QStringList{QStringLiteral("2: ") +
+                                  Tag(QStringLiteral("S1") + Id + QStringLiteral("].D2.State"))});
 }
 
 TEST_F(ReferencesPanelTest, HighlightsTheReferenceAndKeepsItInViewOfALongLine)
