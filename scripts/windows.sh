@@ -49,7 +49,8 @@ export WINEPATH
 export WINEQT_PLUGIN_PATH="$(to_wine "$prefix/plugins")"
 
 # One server for all the tests: each test's start then costs a tenth of a second, not seconds.
-wineserver -p
+# (It refuses to start when the prefix's server already runs; that one serves as well.)
+wineserver -p 2>/dev/null || true
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
 echo "== Tests under Wine: $build"
