@@ -1,11 +1,6 @@
 #include "model/AnsiCodePage.h"
 
-#include <cstdlib>
 #include <initializer_list>
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace {
 
@@ -16,6 +11,8 @@ bool IsOneOf(std::string_view value, std::initializer_list<std::string_view> set
             return true;
     return false;
 }
+
+} // namespace
 
 std::string CodePageName(unsigned codePage)
 {
@@ -28,12 +25,12 @@ std::string CodePageName(unsigned codePage)
         return "windows-949";
     case 950:
         return "Big5";
+    case 65001: // Windows set to use UTF-8 for programs without Unicode
+        return "UTF-8";
     default:
         return "windows-" + std::to_string(codePage);
     }
 }
-
-} // namespace
 
 std::string AnsiCodePageForLocale(std::string_view localeName)
 {
@@ -89,18 +86,4 @@ std::string AnsiCodePageForLocale(std::string_view localeName)
         return CodePageName(IsOneOf(territory, {"TW", "HK", "MO", "Hant"}) ? 950 : 936);
     // Western European languages, and languages Windows keeps only in Unicode.
     return CodePageName(1252);
-}
-
-std::string SystemAnsiCodePage()
-{
-#ifdef _WIN32
-    return CodePageName(GetACP());
-#else
-    for (const char *variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char *value = std::getenv(variable);
-        if (value && *value)
-            return AnsiCodePageForLocale(value);
-    }
-    return AnsiCodePageForLocale("");
-#endif
 }

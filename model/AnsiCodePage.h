@@ -12,6 +12,9 @@
 // installations whose maps this program edits are Cyrillic.
 std::string AnsiCodePageForLocale(std::string_view localeName);
 
+// A Windows code page's number as the converters name it: "windows-1251", "Shift_JIS", ...
+std::string CodePageName(unsigned codePage);
+
 // This platform's ANSI code page: GetACP() on Windows; elsewhere the code page of the locale
 // named by LC_ALL, LC_CTYPE or LANG (the first one set).
 std::string SystemAnsiCodePage();

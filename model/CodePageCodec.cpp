@@ -1,9 +1,13 @@
 #include "model/CodePageCodec.h"
 
+#include "model/CodePageConversion.h"
+
 #include <QHash>
 #include <QMutex>
 #include <QStringEncoder>
 #include <array>
+#include <initializer_list>
+#include <string_view>
 #include <vector>
 
 struct TSingleByteTables {
@@ -33,35 +37,25 @@ char16_t Escaped(quint8 byte)
     return char16_t(0xDC00 + byte);
 }
 
-// Tables of the code page, or nullptr when it is not a single-byte code page that ICU knows.
+// Tables of the code page, or nullptr when it is not a single-byte code page the system knows.
 std::unique_ptr<TSingleByteTables> BuildTables(const QByteArray &codePage)
 {
-    QStringDecoder probe(codePage.constData(), QStringConverter::Flag::Stateless);
-    QStringEncoder encoder(codePage.constData(), QStringConverter::Flag::Stateless);
-    if (!probe.isValid() || !encoder.isValid())
+    const TCodePageConversion conversion(codePage.toStdString());
+    if (!conversion.IsValid() || !conversion.IsSingleByte())
         return nullptr;
-    QByteArray all(256, Qt::Uninitialized);
-    for (int b = 0; b < 256; ++b)
-        all[b] = char(b);
-    const QString decoded = probe.decode(all);
-    if (decoded.size() != 256)
-        return nullptr; // lead bytes combine: a multi-byte code page
     auto tables = std::make_unique<TSingleByteTables>();
     for (int b = 0; b < 256; ++b) {
-        const char16_t c = decoded[b].unicode();
-        if (QChar::isSurrogate(c))
-            return nullptr;
-        // Only exact round trips enter the reverse table: no best fit, no substitute byte.
-        const QByteArray back = encoder.encode(QStringView(&decoded.constData()[b], 1));
-        if (c == 0 || (c != 0xFFFD && back.size() == 1 && quint8(back[0]) == b &&
-                       tables->FromUnicode[c] == 0)) {
+        // Only exact round trips enter the tables: no best fit, no substitute byte.
+        const char byte = char(b);
+        const char16_t c = b == 0 ? 0 : conversion.RoundTrip(std::string_view(&byte, 1));
+        if (b == 0 || (c != 0 && tables->FromUnicode[c] == 0)) {
             tables->ToUnicode[size_t(b)] = c;
             tables->FromUnicode[c] = quint8(b);
             continue;
         }
         // A byte the code page leaves undefined (or a second byte for one character) stands for
         // itself as the lone surrogate U+DC00 + byte, so that a map is saved as it was read.
-        const char16_t escaped = char16_t(0xDC00 + b);
+        const char16_t escaped = Escaped(quint8(b));
         tables->ToUnicode[size_t(b)] = escaped;
         tables->FromUnicode[escaped] = quint8(b);
     }
@@ -73,25 +67,21 @@ std::unique_ptr<TSingleByteTables> BuildTables(const QByteArray &codePage)
     return tables;
 }
 
-// Tables of a code page whose characters take one or two bytes, or nullptr when ICU does not
-// know it.
+// Tables of a code page whose characters take one or two bytes, or nullptr when the system does
+// not know it.
 std::unique_ptr<TDoubleByteTables> BuildDoubleByteTables(const QByteArray &codePage)
 {
-    QStringDecoder decoder(codePage.constData(), QStringConverter::Flag::Stateless);
-    QStringEncoder encoder(codePage.constData(), QStringConverter::Flag::Stateless);
-    if (!decoder.isValid() || !encoder.isValid())
+    const TCodePageConversion conversion(codePage.toStdString());
+    if (!conversion.IsValid())
         return nullptr;
     // The one character the bytes stand for, when they give it back; 0 otherwise.
-    const auto character = [&](const QByteArray &bytes) -> char16_t {
-        const QString text = decoder.decode(bytes);
-        if (text.size() != 1 || text[0].isSurrogate() || text[0] == QChar(0xFFFD))
-            return 0;
-        return QByteArray(encoder.encode(text)) == bytes ? text[0].unicode() : 0;
+    const auto character = [&](std::initializer_list<char> bytes) {
+        return conversion.RoundTrip(std::string_view(bytes.begin(), bytes.size()));
     };
     auto tables = std::make_unique<TDoubleByteTables>();
     tables->Pair.assign(65536, 0);
     for (int lead = 0; lead < 256; ++lead) {
-        const char16_t single = lead == 0 ? 0 : character(QByteArray(1, char(lead)));
+        const char16_t single = lead == 0 ? 0 : character({char(lead)});
         if (single != 0 || lead == 0) {
             tables->Single[size_t(lead)] = single;
             if (tables->FromUnicode[single] == 0)
@@ -100,7 +90,7 @@ std::unique_ptr<TDoubleByteTables> BuildDoubleByteTables(const QByteArray &codeP
         }
         for (int trail = 1; trail < 256; ++trail) {
             const quint16 bytes = quint16(lead << 8 | trail);
-            const char16_t c = character(QByteArray(1, char(lead)) + char(trail));
+            const char16_t c = character({char(lead), char(trail)});
             if (c == 0 || tables->FromUnicode[c] != 0)
                 continue;
             tables->Lead[size_t(lead)] = true;

@@ -8,12 +8,13 @@
 #include <memory>
 
 // Decoding and encoding in a Windows ANSI code page named as ICU names it ("windows-1251",
-// "Shift_JIS", ...). Single-byte code pages go through tables built once from ICU's converter;
-// multi-byte ones through ICU itself. Decoding never fails; characters the code page cannot
-// hold are encoded as "?" (ICU alone would write its substitute byte 0x1A, or a best fit). A byte
-// that a single-byte code page leaves undefined is read as the lone surrogate U+DC00 + byte and
-// written back as that byte. The double-byte code pages (Shift_JIS, GBK, windows-949, Big5) go
-// through tables of every one- and two-byte sequence that ICU decodes to one character and
+// "Shift_JIS", ...). Single-byte code pages go through tables built once from the system's
+// converter (TCodePageConversion: ICU on Linux, Windows' own there); code pages no table covers
+// through Qt's converters. Decoding never fails; characters the code page cannot hold are encoded
+// as "?" (ICU alone would write its substitute byte 0x1A, or a best fit). A byte that a
+// single-byte code page leaves undefined is read as the lone surrogate U+DC00 + byte and written
+// back as that byte. The double-byte code pages (Shift_JIS, GBK, windows-949, Big5) go through
+// tables of every one- and two-byte sequence that the converter decodes to one character and
 // encodes back to the same bytes; a byte of any other sequence is read as U+DC00 + byte as well.
 
 struct TSingleByteTables;

@@ -1,13 +1,7 @@
 #include "support/HugePageHeap.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-
-#if defined(__linux__) && defined(__GLIBC__)
-#include <sys/auxv.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -30,29 +24,4 @@ std::optional<std::string> TunablesWithHugePageHeap(const char *current)
         start = end + 1;
     }
     return tunables + ':' + setting;
-}
-
-void RestartWithHugePageHeap(char **argv)
-{
-#if defined(__linux__) && defined(__GLIBC__)
-    // A program started with raised privileges gets its tunables filtered by glibc: it could
-    // never see the setting and would start itself again and again.
-    if (::getauxval(AT_SECURE) != 0)
-        return;
-    const char *current = std::getenv("GLIBC_TUNABLES");
-    const std::optional<std::string> tunables = TunablesWithHugePageHeap(current);
-    if (!tunables)
-        return;
-    const std::string before = current ? current : "";
-    if (::setenv("GLIBC_TUNABLES", tunables->c_str(), 1) != 0)
-        return;
-    ::execv("/proc/self/exe", argv);
-    // Not started again: go on as before, and leave the environment as it was for children.
-    if (current)
-        ::setenv("GLIBC_TUNABLES", before.c_str(), 1);
-    else
-        ::unsetenv("GLIBC_TUNABLES");
-#else
-    (void)argv;
-#endif
 }

@@ -16,5 +16,6 @@ std::optional<std::string> TunablesWithHugePageHeap(const char *current);
 
 // Starts this program again in place, with the same arguments and its heap in huge pages, unless
 // it already runs so or its environment decided otherwise. Called first in main(); where the
-// program cannot be started again, it returns and the program goes on as it is.
+// program cannot be started again, and on systems without glibc, it returns and the program goes
+// on as it is.
 void RestartWithHugePageHeap(char **argv);

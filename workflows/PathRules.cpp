@@ -1,16 +1,11 @@
 #include "workflows/PathRules.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
 
 namespace {
-
-#ifdef _WIN32
-constexpr QChar NativeSeparator = u'\\';
-#else
-constexpr QChar NativeSeparator = u'/';
-#endif
 
 // The path box's own cutting: a leading quote ends at the next quote; otherwise the first
 // space or control character outside quotes ends the name.
@@ -45,13 +40,13 @@ bool NeedsQuotes(const QString &entry)
 QString FileNameFromPathBox(const QString &boxText)
 {
     QString text = boxText;
-#ifndef _WIN32
-    text.replace(u'\\', u'/');
-#endif
+    // Where "/" alone separates, a Windows-style "\" is read as one; Windows takes both itself.
+    if (QDir::separator() == u'/')
+        text.replace(u'\\', u'/');
     const QFileInfo info(text);
     if (!text.isEmpty() && info.exists()) {
         if (info.isDir())
-            return text + NativeSeparator;
+            return text + QDir::separator();
         return text;
     }
     return CutFileName(text);

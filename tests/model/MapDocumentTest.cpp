@@ -1,6 +1,5 @@
 #include "model/MapDocument.h"
 #include "FileBytes.h"
-#include "FileSizeLimit.h"
 #include "model/Errors.h"
 #include "model/OPCTagHelper.h"
 
@@ -10,8 +9,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#ifndef _WIN32 // Linux mechanisms: the file size limit, nanosecond file times
+#include "FileSizeLimit.h"
 #include <fcntl.h>
 #include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -452,6 +454,7 @@ TEST_F(MapRoundTrip, Utf16WithAnOddByteIsRefusedAndChangesNothing)
 
 namespace {
 
+#ifndef _WIN32 // sets a file's times to the nanosecond with utimensat
 // The stamp of the load tells the file as read from the same file changed by someone else: its
 // content is compared too, read in other pieces than the load read it.
 TEST_F(MapDocumentFiles, LoadedStampTellsTheFileChangedOrGone)
@@ -475,6 +478,7 @@ TEST_F(MapDocumentFiles, LoadedStampTellsTheFileChangedOrGone)
     ASSERT_TRUE(QFile::remove(file));
     EXPECT_EQ(map.LoadedStamp().Compare(file), TFileStamp::TState::Vanished);
 }
+#endif
 
 TEST_F(MapDocumentFiles, EditsGrowALargeMapIntoTheRoomLeftAfterTheLoad)
 {

@@ -1,10 +1,13 @@
-#include "FileSizeLimit.h"
 #include "TestFiles.h"
 #include "opcclient/XMLErrors.h"
 
 #include <QDir>
 #include <QStringEncoder>
+
+#ifndef _WIN32 // Linux mechanisms: folder permissions, the file size limit
+#include "FileSizeLimit.h"
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -195,6 +198,7 @@ TEST_F(OpcclientFidelityTest, FailedSaveNamesTheFileAndLeavesNoPartialFile)
     EXPECT_THROW(root->OwnerDocument()->SaveToFile(aFolder), EXMLSaveError);
 }
 
+#ifndef _WIN32 // a read-only folder by its mode bits; a write cut short by RLIMIT_FSIZE
 TEST_F(OpcclientFidelityTest, FailedSaveLeavesTheOldFileIntact)
 {
     if (geteuid() == 0)
@@ -234,6 +238,7 @@ TEST_F(OpcclientFidelityTest, WriteFailingPartWayLeavesTheOldFileAndNoTemporaryF
     EXPECT_EQ(ReadBytes(target), "<opcclient/>");
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"opcclient.conf"}));
 }
+#endif
 
 } // namespace
 

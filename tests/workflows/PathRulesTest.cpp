@@ -30,7 +30,8 @@ TEST(PathRules, FileNameFromPathBoxCutsTextsThatNameNothing)
     };
     for (const TTextCase &c : cases) {
         SCOPED_TRACE(c.Input.toStdString());
-        EXPECT_EQ(FileNameFromPathBox(c.Input), c.Expected);
+        // Windows keeps its own separator, other systems read it as "/".
+        EXPECT_EQ(QDir::fromNativeSeparators(FileNameFromPathBox(c.Input)), c.Expected);
     }
 }
 
@@ -43,11 +44,11 @@ TEST(PathRules, FileNameFromPathBoxKeepsExistingFilesAndMarksFolders)
     QFile(file).open(QIODevice::WriteOnly);
 
     EXPECT_EQ(FileNameFromPathBox(file), file);
-    EXPECT_EQ(FileNameFromPathBox(folder), folder + u'/');
-    // The same file named the Windows way.
+    EXPECT_EQ(FileNameFromPathBox(folder), folder + QDir::separator());
+    // The same file named the Windows way (kept so on Windows, read with "/" elsewhere).
     QString windowsStyle = file;
     windowsStyle.replace(u'/', u'\\');
-    EXPECT_EQ(FileNameFromPathBox(windowsStyle), file);
+    EXPECT_EQ(QDir::fromNativeSeparators(FileNameFromPathBox(windowsStyle)), file);
 }
 
 TEST(PathRules, ConfigurationAndBackupFolderBesideTheMap)

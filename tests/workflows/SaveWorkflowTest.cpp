@@ -1,6 +1,9 @@
-#include "FileSizeLimit.h"
 #include "PlantFixture.h"
 #include "model/Errors.h"
+
+#ifndef _WIN32 // Linux mechanism: the file size limit
+#include "FileSizeLimit.h"
+#endif
 
 namespace {
 
@@ -199,6 +202,7 @@ TEST_F(SaveTest, AFileChangedAfterTheSaveIsAskedAbout)
         << "a declined save copies and records nothing";
 }
 
+#ifndef _WIN32 // a write cut short by RLIMIT_FSIZE
 // The record is written once both files are in place; when it cannot be, the save stands, no
 // part of the record stays, and the error says so.
 TEST_F(SaveTest, ARecordThatCannotBeWrittenLeavesTheSaveDone)
@@ -229,5 +233,6 @@ TEST_F(SaveTest, ARecordThatCannotBeWrittenLeavesTheSaveDone)
     EXPECT_EQ(ReadBytes(MapFile()), map);
     EXPECT_FALSE(State.MapChanged || State.ConfigChanged) << "the map was saved";
 }
+#endif
 
 } // namespace

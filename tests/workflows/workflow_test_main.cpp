@@ -1,6 +1,5 @@
+#include <QByteArray>
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 namespace {
 
@@ -8,7 +7,7 @@ namespace {
 // workflow tests run as on a Russian desktop.
 class TRussianLocale : public ::testing::Environment {
 public:
-    void SetUp() override { setenv("LC_ALL", "ru_RU.UTF-8", 1); }
+    void SetUp() override { qputenv("LC_ALL", "ru_RU.UTF-8"); }
 };
 
 } // namespace
