@@ -69,18 +69,26 @@ TFileStamp::TState TFileStamp::Compare(const QString &path) const
         return TState::Vanished;
     if (qint64(info.st_size) != Size || modifiedNs(info) != ModifiedNs)
         return TState::Changed;
+    return FileHoldsContent(path, Size, Hash) ? TState::Unchanged : TState::Changed;
+}
+
+bool FileHoldsContent(const QString &path, qint64 size, std::uint64_t hash)
+{
+    struct stat info {};
+    if (!statFile(path, info) || qint64(info.st_size) != size)
+        return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return TState::Changed;
-    TContentHash hash;
+        return false;
+    TContentHash content;
     QByteArray chunk(1 << 20, Qt::Uninitialized);
     for (;;) {
         const qint64 got = file.read(chunk.data(), chunk.size());
         if (got < 0)
-            return TState::Changed;
+            return false;
         if (got == 0)
             break;
-        hash.Add(QByteArrayView(chunk.constData(), got));
+        content.Add(QByteArrayView(chunk.constData(), got));
     }
-    return hash.Result() == Hash ? TState::Unchanged : TState::Changed;
+    return content.Result() == hash;
 }

@@ -1,6 +1,8 @@
+#include "errors/MaptagsError.h"
 #include "model/DevicePaths.h"
 #include "workflows/ChangeLog.h"
 #include "workflows/PathRules.h"
+#include "workflows/SaveTransaction.h"
 #include "workflows/ServerInventory.h"
 #include "workflows/Workflows.h"
 
@@ -68,6 +70,17 @@ std::unique_ptr<TEdit> RunLoad(TEditingState &state, IWindowOps &window, TUnsave
     // opcclient.conf lies beside the map.
     const QString mapPath = window.MapPath();
     state.ConfigPath = ConfigPathFor(mapPath);
+
+    // A save that a crash interrupted is finished or put back before the files are read; while
+    // another program saves, its save is its own. What stands in the way is said, and the load
+    // reads the files as they are.
+    try {
+        const TSaveLock lock(mapPath, false);
+        if (lock.Held())
+            ResolveInterruptedSave(mapPath, window);
+    } catch (const EMaptagsError &error) {
+        ShowBox(window, TMsgKind::Application, error.Message(), TMsgIcon::Warning);
+    }
 
     // Without a configuration the load stops. The tree goes too: what it shows belongs to
     // files the path box no longer names, and must not be edited.

@@ -196,9 +196,9 @@ TEST_F(SaveTest, AFileChangedAfterTheSaveIsAskedAbout)
         << "a declined save copies and records nothing";
 }
 
-// The record is written once both files are in place; when it cannot be, the save stands, no
-// part of the record stays, and the error says so.
-TEST_F(SaveTest, ARecordThatCannotBeWrittenLeavesTheSaveDone)
+// The lines of the record go to the disk with the record of the save's intent, before any file
+// is replaced: a record that cannot be written saves nothing, and the error names it.
+TEST_F(SaveTest, ARecordThatCannotBeWrittenSavesNothing)
 {
     // Renames back and forth: the map ends as it was read, the record grows long.
     for (int i = 0; i < 30; ++i) {
@@ -216,15 +216,12 @@ TEST_F(SaveTest, ARecordThatCannotBeWrittenLeavesTheSaveDone)
     } catch (const EMaptagsError &e) {
         error = e.Message();
     }
-    const QString head =
-        QStringLiteral("Изменения сохранены, но не удалось записать протокол изменений:\r\n") +
-        BackupFolder() + QStringLiteral("/changes_zobrit231122140509.log\r\n");
-    EXPECT_TRUE(error.startsWith(head)) << error.toStdString();
-    EXPECT_GT(error.size(), head.size()) << "the system's reason follows";
-    EXPECT_EQ(Backups(), QStringList{QStringLiteral("map_zobrit231122140509.conf")});
-    EXPECT_EQ(Records(), QStringList{});
+    EXPECT_EQ(error, QStringLiteral("Не удалось записать файл:\r\n%1/.maptags-save\r\nFile too "
+                                    "large\r\n\r\nИзменения не сохранены")
+                         .arg(BackupFolder()));
+    EXPECT_EQ(QDir(BackupFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{});
     EXPECT_EQ(ReadBytes(MapFile()), map);
-    EXPECT_FALSE(State.MapChanged || State.ConfigChanged) << "the map was saved";
+    EXPECT_TRUE(State.MapChanged) << "the edits wait for the next save";
 }
 
 } // namespace
