@@ -2,10 +2,13 @@
 #include "cli/CliSession.h"
 #include "support/CommandLine.h"
 #include "support/HugePageHeap.h"
+#include "support/MemoryGuard.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
 #include <cstdio>
 
 namespace {
@@ -35,15 +38,28 @@ int UsageError(const QCommandLineParser &parser, const QString &error)
     return int(TCliExit::Usage);
 }
 
+// A script is a text of edits someone wrote: a larger file, or one that is no file at all (a
+// device, a pipe that never ends), is no script.
+constexpr qint64 MaxScriptBytes = 64 * 1024 * 1024;
+
 // The edits of a script file, one a line; nullopt after reporting a usage error.
 std::optional<std::vector<TCliCommand>> ReadScript(const QString &path, QString &error)
 {
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        error = QStringLiteral("the script %1 is not a regular file").arg(path);
+        return std::nullopt;
+    }
+    if (info.size() > MaxScriptBytes) {
+        error = QStringLiteral("the script %1 is larger than 64 MiB").arg(path);
+        return std::nullopt;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         error = QStringLiteral("cannot read the script %1: %2").arg(path, file.errorString());
         return std::nullopt;
     }
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    const QStringList lines = QString::fromUtf8(file.read(MaxScriptBytes)).split(u'\n');
     std::vector<TCliCommand> commands;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString source = QStringLiteral("%1:%2").arg(path).arg(i + 1);
@@ -70,9 +86,20 @@ std::optional<std::vector<TCliCommand>> ReadScript(const QString &path, QString 
 
 } // namespace
 
-int main(int argc, char **argv)
+// The arguments as the system gives them, every character kept (Qt's own reading drops a leading
+// U+FEFF, which a name must keep so that the rename's rules can refuse it).
+QStringList ArgumentsAsGiven(int argc, char **argv)
 {
-    RestartWithHugePageHeap(argv);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        QStringDecoder decode(QStringConverter::System, QStringConverter::Flag::ConvertInitialBom);
+        arguments.append(decode(QByteArrayView(argv[i])));
+    }
+    return arguments;
+}
+
+int RunCli(int argc, char **argv)
+{
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("maptags-cli"));
 
@@ -98,7 +125,7 @@ int main(int argc, char **argv)
     parser.addPositionalArgument(QStringLiteral("ARGUMENTS"), QStringLiteral("The command's."),
                                  QStringLiteral("[ARGUMENTS...]"));
 
-    if (!parser.parse(QCoreApplication::arguments()))
+    if (!parser.parse(ArgumentsAsGiven(argc, argv)))
         return UsageError(parser, parser.errorText());
     if (parser.isSet(help)) {
         std::fputs((parser.helpText() + u'\n' + QLatin1String(Commands)).toLocal8Bit().constData(),
@@ -141,4 +168,10 @@ int main(int argc, char **argv)
     options.DryRun = parser.isSet(dryRun);
     TCliSession session(mapPath, options, stdout, stderr);
     return int(session.Run(commands));
+}
+
+int main(int argc, char **argv)
+{
+    RestartWithHugePageHeap(argv);
+    return RunWithMemoryGuard("maptags-cli", [&] { return RunCli(argc, argv); });
 }

@@ -1,6 +1,6 @@
-// maptags-cli stopped at every step of its save (as a crash would stop it) and two of them saving
-// one pair at once: the next run finds and resolves what the first left, and no edit reported as
-// saved is ever lost.
+// maptags-cli run as a process against what a real desktop throws at it: stopped at every step of
+// its save (as a crash would stop it), two of them saving one pair at once, inputs that are not
+// what they claim to be.
 #include "FileBytes.h"
 
 #include <QDir>
@@ -19,9 +19,9 @@ struct TOutcome {
     QString Err;
 };
 
-class SaveCrashTest : public ::testing::Test {
+class CliRobustnessTest : public ::testing::Test {
 protected:
-    SaveCrashTest()
+    CliRobustnessTest()
     {
         const QString examples = QStringLiteral(MAPTAGS_EXAMPLES_DIR "/settings/");
         for (const char *name : {"map.conf", "opcclient.conf"})
@@ -79,7 +79,7 @@ private:
 // A rename of a server changes both files; the save stops after each of its steps in turn. The
 // next run (a list) resolves what it left: both files old before the second rename, both new
 // from it on, no temporary and no shared backup left, and one message saying what was done.
-TEST_F(SaveCrashTest, EveryStepOfAStoppedSaveIsResolvedByTheNextRun)
+TEST_F(CliRobustnessTest, EveryStepOfAStoppedSaveIsResolvedByTheNextRun)
 {
     const QStringList rename = {QStringLiteral("rename-server"), Map(), QStringLiteral("srv-north"),
                                 QStringLiteral("srv-n2")};
@@ -157,7 +157,7 @@ TEST_F(SaveCrashTest, EveryStepOfAStoppedSaveIsResolvedByTheNextRun)
 
 // Two runs rename different servers of one pair at nearly the same moment: each edit is either in
 // the files, or its run was refused and said so; a run that reports success never lost its edit.
-TEST_F(SaveCrashTest, TwoWritersNeverLoseAnEditReportedAsSaved)
+TEST_F(CliRobustnessTest, TwoWritersNeverLoseAnEditReportedAsSaved)
 {
     QRandomGenerator random(21);
     for (int trial = 0; trial < 20; ++trial) {
@@ -192,6 +192,42 @@ TEST_F(SaveCrashTest, TwoWritersNeverLoseAnEditReportedAsSaved)
         EXPECT_GE(saved, 1);
         EXPECT_EQ(QDir(Backups()).entryList({QStringLiteral("changes*")}).size(), saved);
     }
+}
+
+// A script that is no regular file or is too large is refused before it is read; an argument
+// keeps every character, so that the rename's rules see a leading U+FEFF and refuse it.
+TEST_F(CliRobustnessTest, InputsAreTakenAsGivenAndBounded)
+{
+    const QString large = Settings() + QStringLiteral("/large-script");
+    {
+        QFile file(large);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(64 * 1024 * 1024 + 1)); // sparse: no disk is used
+    }
+    const struct {
+        QString script;
+        QString error;
+    } scripts[] = {
+        {QStringLiteral("/dev/zero"),
+         QStringLiteral("maptags-cli: the script /dev/zero is not a regular file\n")},
+        {Settings(),
+         QStringLiteral("maptags-cli: the script %1 is not a regular file\n").arg(Settings())},
+        {large, QStringLiteral("maptags-cli: the script %1 is larger than 64 MiB\n").arg(large)},
+    };
+    for (const auto &c : scripts) {
+        SCOPED_TRACE(c.script.toStdString());
+        const TOutcome run = Cli({QStringLiteral("--script"), c.script, Map()});
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_TRUE(run.Err.startsWith(c.error)) << run.Err.toStdString();
+    }
+
+    const TOutcome bom = Cli({QStringLiteral("rename-server"), Map(), QStringLiteral("srv-north"),
+                              QStringLiteral("\uFEFFsrv9")});
+    EXPECT_EQ(bom.ExitCode, 1);
+    EXPECT_EQ(bom.Err, QStringLiteral("Недопустимый символ. Имя не может содержать невидимые "
+                                      "символы форматирования и направления текста, разделители "
+                                      "строк и абзацев (U+FEFF)\n"));
+    EXPECT_EQ(ReadBytes(Map()), OldMap);
 }
 
 } // namespace
