@@ -307,6 +307,31 @@ TEST_F(LoadTest, ReconciliationLooksAtTheServersOfDaWhereverItSorts)
               (QStringList{QStringLiteral("S1"), QStringLiteral("S2"), QStringLiteral("S3")}));
 }
 
+// A server that only a line's second tag names is in use: the load neither offers to delete it
+// nor leaves its devices out of the tree, in either form and order.
+TEST_F(LoadTest, EveryTagOfALineNamesAServerInUse)
+{
+    const QStringList lines[] = {
+        {QStringLiteral("<Item><Tag>DA.[S1") + Id + QStringLiteral("].D1.V</Tag> |Tag|:|DA.[S2") +
+         Id + QStringLiteral("].D2.V|</Item>")},
+        {QStringLiteral("|Tag|:|DA.[S1") + Id + QStringLiteral("].D1.V| <Tag>DA.[S2") + Id +
+         QStringLiteral("].D2.V</Tag>")},
+        {QStringLiteral("<Tag>DA.[S1") + Id + QStringLiteral("].D1.V</Tag><Tag>DA.[S2") + Id +
+         QStringLiteral("].D2.V</Tag>")},
+    };
+    for (const QStringList &map : lines) {
+        SCOPED_TRACE(map.first().toStdString());
+        WriteMap(map);
+        WriteConfig({QStringLiteral("host=\"S1\""), QStringLiteral("host=\"S2\"")});
+        Window.Boxes.clear();
+        Load();
+        EXPECT_TRUE(Window.Boxes.empty()) << "no server is offered for deletion";
+        EXPECT_FALSE(State.ConfigChanged);
+        EXPECT_NE(Node({QStringLiteral("[S1{...}]"), QStringLiteral("D1")}), nullptr);
+        EXPECT_NE(Node({QStringLiteral("[S2{...}]"), QStringLiteral("D2")}), nullptr);
+    }
+}
+
 TEST_F(LoadTest, DeletedServersAreGoneFromTheSavedConfigurationAndTheMapIsUntouched)
 {
     const QStringList map = {ElementTag(QStringLiteral("S10"), QStringLiteral("Пульт1.State"))};
