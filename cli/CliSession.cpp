@@ -137,7 +137,11 @@ TCliExit TCliSession::Check()
     Say(FOut, QStringLiteral("servers registered but unused: ") + listed(unused));
     Say(FOut, QStringLiteral("servers used but not registered: ") + listed(unregistered));
     Say(FOut, QStringLiteral("lines that look like tags but do not parse: ") + listed(unparsed));
-    const bool clean = unused.isEmpty() && unregistered.isEmpty() && unparsed.isEmpty();
+    const QStringList duplicated = DuplicatedHosts(FState);
+    if (!duplicated.isEmpty())
+        Say(FOut, QStringLiteral("servers registered more than once: ") + listed(duplicated));
+    const bool clean =
+        unused.isEmpty() && unregistered.isEmpty() && unparsed.isEmpty() && duplicated.isEmpty();
     return clean ? TCliExit::Done : TCliExit::RefusedOrNothingMatched;
 }
 

@@ -6,6 +6,7 @@
 #include "workflows/ServerInventory.h"
 #include "workflows/Workflows.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -120,6 +121,15 @@ std::unique_ptr<TEdit> RunLoad(TEditingState &state, IWindowOps &window, TUnsave
     // The server nodes become visible.
     TDeviceNode *protocolNode = state.Tree.FirstNode();
     window.ExpandNode(protocolNode);
+
+    // A host registered twice: a rename renames every entry, the user should know there are
+    // several.
+    if (const QStringList duplicated = DuplicatedHosts(state); !duplicated.isEmpty())
+        ShowBox(window, TMsgKind::Application,
+                QStringLiteral("В файле\r\n%1\r\nнесколько записей с одним и тем же "
+                               "OPC-сервером: %2\r\nПереименование сервера изменит их все.")
+                    .arg(QDir::toNativeSeparators(state.ConfigPath), CommaText(duplicated)),
+                TMsgIcon::Warning);
 
     // Servers the configuration registers but no tag of the map names under DA; only the
     // servers of DA are registered in opcclient.conf.

@@ -112,8 +112,9 @@ QString FullPath(const TDeviceNode &node, const QString &name)
     return path;
 }
 
-// The first server entry with the new host wins: the entry of the old host then merges into it.
-// Otherwise the old host's entry takes the new host.
+// The first server entry with the new host wins: every entry of the old host then merges into
+// it. Otherwise every entry of the old host takes the new host, so that none of them is left
+// behind to read as unused.
 void RenameConfiguredHost(TEdit &edit, IXMLOpcclientType &config, const QString &oldHost,
                           const QString &newHost)
 {
@@ -121,15 +122,15 @@ void RenameConfiguredHost(TEdit &edit, IXMLOpcclientType &config, const QString 
     bool newHostExists = false;
     for (int i = 0; i < servers->Count() && !newHostExists; ++i)
         newHostExists = servers->GetServer(i)->GetHost() == newHost;
-    for (int i = 0; i < servers->Count(); ++i) {
+    // From the last entry, so that an index still names the same entry after a deletion.
+    for (int i = servers->Count() - 1; i >= 0; --i) {
         const auto server = servers->GetServer(i);
-        if (server->GetHost() == oldHost) {
-            if (newHostExists)
-                edit.DeleteServer(servers, i);
-            else
-                edit.SetHost(server, newHost);
-            return;
-        }
+        if (server->GetHost() != oldHost)
+            continue;
+        if (newHostExists)
+            edit.DeleteServer(servers, i);
+        else
+            edit.SetHost(server, newHost);
     }
 }
 

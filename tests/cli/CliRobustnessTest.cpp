@@ -230,4 +230,20 @@ TEST_F(CliRobustnessTest, InputsAreTakenAsGivenAndBounded)
     EXPECT_EQ(ReadBytes(Map()), OldMap);
 }
 
+// check names a host that opcclient.conf registers more than once.
+TEST_F(CliRobustnessTest, CheckReportsADuplicatedHost)
+{
+    QByteArray config = OldConfig;
+    const qsizetype list = config.indexOf("<opc_da_server_list>") + 20;
+    config.insert(list, "\n    <server host=\"srv-south\"/>");
+    WriteBytes(Config(), config);
+    const TOutcome check = Cli({QStringLiteral("check"), Map()});
+    EXPECT_EQ(check.ExitCode, 1);
+    QProcess process;
+    process.start(QStringLiteral(MAPTAGS_CLI), {QStringLiteral("check"), Map()});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_TRUE(QString::fromUtf8(process.readAllStandardOutput())
+                    .endsWith(QStringLiteral("servers registered more than once: srv-south\n")));
+}
+
 } // namespace

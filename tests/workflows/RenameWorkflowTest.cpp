@@ -284,6 +284,29 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.Name); });
 
 using RenameEdgeTest = PlantTest;
+using RenameDuplicateTest = WorkflowTest;
+
+// A host registered twice is renamed in every entry: none is left to read as unused.
+TEST_F(RenameDuplicateTest, ADuplicatedHostIsRenamedInEveryEntry)
+{
+    WriteMap({QStringLiteral("<Tag>DA.[S1") + Id + QStringLiteral("].D1.V</Tag>"),
+              QStringLiteral("<Tag>DA.[S2") + Id + QStringLiteral("].D1.V</Tag>")});
+    WriteConfig({QStringLiteral("host=\"S1\" n=\"1\""), QStringLiteral("host=\"S2\""),
+                 QStringLiteral("host=\"S1\" n=\"2\"")});
+    Load({TMsgResult::OK}); // the report of the duplicate
+    Window.Inputs = {QStringLiteral("S9")};
+    ASSERT_NE(RunRename(State, Window, Node({QStringLiteral("[S1{...}]")})), nullptr);
+    EXPECT_EQ(State.Configuration->OwnerDocument()->SaveToBytes(),
+              ConfigWith({QStringLiteral("host=\"S9\" n=\"1\""), QStringLiteral("host=\"S2\""),
+                          QStringLiteral("host=\"S9\" n=\"2\"")}));
+
+    // Onto a host that exists, every entry of the old one merges into it.
+    Window.Inputs = {QStringLiteral("S2")};
+    Window.Answers = {TMsgResult::OK}; // the merge
+    ASSERT_NE(RunRename(State, Window, Node({QStringLiteral("[S9{...}]")})), nullptr);
+    EXPECT_EQ(State.Configuration->OwnerDocument()->SaveToBytes(),
+              ConfigWith({QStringLiteral("host=\"S2\"")}));
+}
 
 TEST_F(RenameEdgeTest, NoSelectionOrTheProtocolNodeAsksNothing)
 {
