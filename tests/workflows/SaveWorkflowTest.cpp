@@ -389,4 +389,39 @@ TEST_F(SaveFaultTest, RecordAndCopiesTakeTheModesOfTheirFiles)
     EXPECT_EQ(mode(QStringLiteral("changes_zobrit231122140510.log")), 0600u);
 }
 
+// Run by the administrator, a save does not write into a backup folder that others may write to
+// or that belongs to another user than the map's owner: such a folder could have been prepared.
+TEST_F(SaveFaultTest, TheAdministratorRefusesABackupFolderOthersControl)
+{
+    if (!RunsAsAdministrator())
+        GTEST_SKIP() << "the rule holds for the administrator only";
+    EditBoth();
+    ASSERT_TRUE(QDir().mkpath(BackupFolder()));
+    const QByteArray folder = QFile::encodeName(BackupFolder());
+    const struct {
+        mode_t mode;
+        uid_t owner;
+        QString reason;
+    } cases[] = {
+        {0777, 0, QStringLiteral("В нее могут писать другие пользователи.")},
+        {0755, 1234, QStringLiteral("Ее владелец не владелец карты.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reason.toStdString());
+        ASSERT_EQ(::chmod(folder.constData(), c.mode), 0);
+        ASSERT_EQ(::chown(folder.constData(), c.owner, 0), 0);
+        EXPECT_EQ(FailedSave(TSaveStep::Finished),
+                  QStringLiteral("Папка резервных копий не годится для записи:\r\n%1\r\n%2"
+                                 "\r\n\r\nИзменения не сохранены")
+                      .arg(BackupFolder(), c.reason));
+        EXPECT_EQ(QDir(BackupFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+        EXPECT_EQ(ReadBytes(ConfigFile()), PlantConfig());
+    }
+    // A folder the administrator makes belongs to the map's owner.
+    ASSERT_TRUE(QDir(BackupFolder()).removeRecursively());
+    ASSERT_EQ(::chown(QFile::encodeName(MapFile()).constData(), 1234, 0), 0);
+    EXPECT_TRUE(Save({Moment(9), Moment(10)}));
+    EXPECT_EQ(NativeInfo(BackupFolder(), false).Owner, 1234u);
+}
+
 } // namespace
