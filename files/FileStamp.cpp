@@ -1,22 +1,9 @@
 #include "files/FileStamp.h"
 
+#include "files/NativeFile.h"
+
 #include <QFile>
 #include <QHashFunctions>
-#include <sys/stat.h>
-
-namespace {
-
-bool statFile(const QString &path, struct stat &info)
-{
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-qint64 modifiedNs(const struct stat &info)
-{
-    return qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-}
-
-} // namespace
 
 void TContentHash::AddBlock(const char *block)
 {
@@ -53,29 +40,28 @@ std::uint64_t TContentHash::Result() const
 TFileStamp TFileStamp::Of(const QString &path, qint64 size, std::uint64_t hash)
 {
     TFileStamp stamp;
-    struct stat info {};
     stamp.Taken = true;
     stamp.Size = size;
     stamp.Hash = hash;
-    if (statFile(path, info))
-        stamp.ModifiedNs = modifiedNs(info);
+    if (const TNativeInfo info = NativeInfo(path, true); info.Regular)
+        stamp.ModifiedNs = info.ModifiedNs;
     return stamp;
 }
 
 TFileStamp::TState TFileStamp::Compare(const QString &path) const
 {
-    struct stat info {};
-    if (!statFile(path, info))
+    const TNativeInfo info = NativeInfo(path, true);
+    if (!info.Regular)
         return TState::Vanished;
-    if (qint64(info.st_size) != Size || modifiedNs(info) != ModifiedNs)
+    if (info.Size != Size || info.ModifiedNs != ModifiedNs)
         return TState::Changed;
     return FileHoldsContent(path, Size, Hash) ? TState::Unchanged : TState::Changed;
 }
 
 bool FileHoldsContent(const QString &path, qint64 size, std::uint64_t hash)
 {
-    struct stat info {};
-    if (!statFile(path, info) || qint64(info.st_size) != size)
+    const TNativeInfo info = NativeInfo(path, true);
+    if (!info.Regular || info.Size != size)
         return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
