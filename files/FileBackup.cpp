@@ -22,25 +22,18 @@ std::error_code TFileBackup::Copy(const QString &source, const TNativeFolder &fo
     TNativeFile from;
     if (const std::error_code error = TNativeFile::OpenToRead(source, from))
         return error;
-    TNativeFile to;
-    if (const std::error_code error = folder.CreateNew(name, from.Info().Mode & 0777, to))
-        return error;
-    QByteArray piece(1 << 20, Qt::Uninitialized);
-    std::error_code error;
-    for (;;) {
-        std::int64_t got = 0;
-        if ((error = from.Read(piece.data(), piece.size(), got)) || got == 0)
-            break;
-        if ((error = to.Write(QByteArrayView(piece.constData(), got))))
-            break;
-    }
-    if (!error)
-        error = to.Flush();
-    if (const std::error_code closed = to.Close(); !error)
-        error = closed;
-    if (error)
-        folder.Remove(name);
-    return error;
+    return folder.WriteNew(name, from.Info().Mode & 0777, [&](TNativeFile &to) {
+        QByteArray piece(1 << 20, Qt::Uninitialized);
+        for (;;) {
+            std::int64_t got = 0;
+            if (const std::error_code error = from.Read(piece.data(), piece.size(), got))
+                return error;
+            if (got == 0)
+                return std::error_code();
+            if (const std::error_code error = to.Write(QByteArrayView(piece.constData(), got)))
+                return error;
+        }
+    });
 }
 
 void TFileBackup::Detach()

@@ -5,9 +5,12 @@
 #include <QFile>
 #include <QHashFunctions>
 
+// Each piece is hashed with the seed 0: with any other seed Qt may take a hash keyed by a seed of
+// its own, chosen anew in every process, and a hash that another process (the recovery after a
+// crash) compares must come out the same there. The pieces are chained here instead.
 void TContentHash::AddBlock(const char *block)
 {
-    FHash = qHashBits(block, size_t(BlockBytes), size_t(FHash)) ^ (FHash * 0x9E3779B97F4A7C15ull);
+    FHash = qHashBits(block, size_t(BlockBytes), 0) ^ (FHash * 0x9E3779B97F4A7C15ull + 1);
 }
 
 void TContentHash::Add(QByteArrayView bytes)
@@ -33,8 +36,8 @@ void TContentHash::Add(QByteArrayView bytes)
 std::uint64_t TContentHash::Result() const
 {
     const std::uint64_t tail =
-        FPending.empty() ? 0 : qHashBits(FPending.data(), FPending.size(), size_t(FHash));
-    return (FHash ^ tail) + std::uint64_t(FTotal);
+        FPending.empty() ? 0 : qHashBits(FPending.data(), FPending.size(), 0);
+    return ((FHash * 0x9E3779B97F4A7C15ull) ^ tail) + std::uint64_t(FTotal);
 }
 
 TFileStamp TFileStamp::Of(const QString &path, qint64 size, std::uint64_t hash)

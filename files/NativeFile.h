@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <system_error>
 
 // What the system says of one name: the file it leads to (or the link itself when asked not to
@@ -100,6 +101,10 @@ public:
     TNativeInfo InfoOf(const QString &name) const;
     // Creates name as a new file (O_EXCL, never through a link).
     std::error_code CreateNew(const QString &name, unsigned mode, TNativeFile &file) const;
+    // Creates name as a new file, lets write fill it, then flushes and closes it; a file that
+    // could not be written completely is removed again, and the first error returned.
+    std::error_code WriteNew(const QString &name, unsigned mode,
+                             const std::function<std::error_code(TNativeFile &)> &write) const;
     // Opens name to read, never through a link.
     std::error_code OpenToRead(const QString &name, TNativeFile &file) const;
     // Gives the file at sourcePath (no link, it is taken as it is) a second name inside.

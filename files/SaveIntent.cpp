@@ -20,17 +20,7 @@ QString Text(const QByteArray &field)
 std::error_code WriteNew(const TNativeFolder &folder, const QString &name, unsigned mode,
                          const QByteArray &bytes)
 {
-    TNativeFile file;
-    if (const std::error_code error = folder.CreateNew(name, mode, file))
-        return error;
-    std::error_code error = file.Write(bytes);
-    if (!error)
-        error = file.Flush();
-    if (const std::error_code closed = file.Close(); !error)
-        error = closed;
-    if (error)
-        folder.Remove(name);
-    return error;
+    return folder.WriteNew(name, mode, [&](TNativeFile &file) { return file.Write(bytes); });
 }
 
 } // namespace

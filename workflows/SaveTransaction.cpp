@@ -144,16 +144,14 @@ TResolution Resolve(const TSaveIntent &intent, const TNativeFolder &backups, int
                               .arg(Shown(target.Target), Shown(backups.PathOf(target.Backup))));
             } else if (!target.Backup.isEmpty()) {
                 // A backup still sharing its file, which the save did not replace, becomes a
-                // file of its own; one cut short by the crash goes (the file holds its bytes).
-                TFileBackup backup(target.Target, backups, target.Backup);
+                // file of its own. Any other backup stays as it is: a backup is never removed.
                 const TNativeInfo kept = backups.InfoOf(target.Backup);
                 const TNativeInfo file = NativeInfo(target.Target, true);
                 if (kept.Exists && kept.Inode == file.Inode && kept.Device == file.Device) {
-                    backups.Remove(target.Backup);
-                    if (TFileBackup::Copy(target.Target, backups, target.Backup))
-                        backups.Remove(target.Backup);
-                } else if (kept.Exists && kept.Size != file.Size) {
-                    backups.Remove(target.Backup);
+                    const QString copy = target.Backup + QStringLiteral(".copy");
+                    backups.Remove(copy);
+                    if (!TFileBackup::Copy(target.Target, backups, copy))
+                        backups.Rename(copy, target.Backup);
                 }
             }
         }

@@ -81,6 +81,10 @@ private:
 // from it on, no temporary and no shared backup left, and one message saying what was done.
 TEST_F(CliRobustnessTest, EveryStepOfAStoppedSaveIsResolvedByTheNextRun)
 {
+    // A map larger than the pieces the content hash takes, so that the recovery, another
+    // process, compares the hashes of whole pieces too.
+    OldMap += QByteArray(3000, 'x').replace("x", "; ...................................\r\n");
+    WriteBytes(Map(), OldMap);
     const QStringList rename = {QStringLiteral("rename-server"), Map(), QStringLiteral("srv-north"),
                                 QStringLiteral("srv-n2")};
     // The files a save that is not stopped writes.
