@@ -12,8 +12,8 @@ std::error_code TFileBackup::Make()
     // A link is a snapshot only if the save's rename leaves it as the file's one name: a regular
     // file (at the end of its chain of symbolic links, as the save replaces it) with no other.
     const TNativeInfo source = NativeInfo(FSource, false);
-    FLinked = source.Regular && source.Links == 1 && !FFolder->LinkFrom(FSource, FName);
-    return FLinked ? std::error_code() : Copy(FSource, *FFolder, FName);
+    const bool linked = source.Regular && source.Links == 1 && !FFolder->LinkFrom(FSource, FName);
+    return linked ? std::error_code() : Copy(FSource, *FFolder, FName);
 }
 
 std::error_code TFileBackup::Copy(const QString &source, const TNativeFolder &folder,
@@ -36,18 +36,16 @@ std::error_code TFileBackup::Copy(const QString &source, const TNativeFolder &fo
     });
 }
 
-void TFileBackup::Detach()
+void TFileBackup::Detach(const QString &source, const TNativeFolder &folder, const QString &name)
 {
-    if (!FLinked)
-        return;
-    FLinked = false;
-    const TNativeInfo source = NativeInfo(FSource, false);
-    const TNativeInfo backup = FFolder->InfoOf(FName);
-    if (!source.Exists || source.Device != backup.Device || source.Inode != backup.Inode)
+    const TNativeInfo file = NativeInfo(source, true);
+    const TNativeInfo backup = folder.InfoOf(name);
+    if (!file.Exists || !backup.Exists || file.Device != backup.Device ||
+        file.Inode != backup.Inode)
         return;
     // The copy takes the backup's name only once complete.
-    const QString copy = FName + QStringLiteral(".copy");
-    FFolder->Remove(copy);
-    if (Copy(FSource, *FFolder, copy) || FFolder->Rename(copy, FName))
-        FFolder->Remove(FName);
+    const QString copy = name + QStringLiteral(".copy");
+    folder.Remove(copy);
+    if (Copy(source, folder, copy) || folder.Rename(copy, name))
+        folder.Remove(name);
 }

@@ -20,10 +20,10 @@ public:
     // Makes the backup; a failure is the system's reason, with nothing left at the backup's name.
     std::error_code Make();
 
-    // After a save that did not replace the file: a linked backup still shares the file, so that
-    // a change made to the file in place would reach it too; it becomes a copy of its own (or,
-    // where no copy can be made, goes: the file itself still holds those bytes).
-    void Detach();
+    // After a save that did not replace source: a backup at name that still shares the file (a
+    // change made to the file in place would reach it too) becomes a copy of its own, or, where
+    // no copy can be made, goes: the file itself still holds those bytes. Any other backup stays.
+    static void Detach(const QString &source, const TNativeFolder &folder, const QString &name);
 
     const QString &Source() const { return FSource; }
     const QString &Name() const { return FName; }
@@ -38,5 +38,4 @@ private:
     QString FSource;
     const TNativeFolder *FFolder;
     QString FName;
-    bool FLinked = false;
 };

@@ -143,16 +143,7 @@ TResolution Resolve(const TSaveIntent &intent, const TNativeFolder &backups, int
                         : QStringLiteral("%1 (из %2)")
                               .arg(Shown(target.Target), Shown(backups.PathOf(target.Backup))));
             } else if (!target.Backup.isEmpty()) {
-                // A backup still sharing its file, which the save did not replace, becomes a
-                // file of its own. Any other backup stays as it is: a backup is never removed.
-                const TNativeInfo kept = backups.InfoOf(target.Backup);
-                const TNativeInfo file = NativeInfo(target.Target, true);
-                if (kept.Exists && kept.Inode == file.Inode && kept.Device == file.Device) {
-                    const QString copy = target.Backup + QStringLiteral(".copy");
-                    backups.Remove(copy);
-                    if (!TFileBackup::Copy(target.Target, backups, copy))
-                        backups.Rename(copy, target.Backup);
-                }
+                TFileBackup::Detach(target.Target, backups, target.Backup);
             }
         }
     }
