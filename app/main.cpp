@@ -1,9 +1,10 @@
 // maptags: edits the device references of a map and its OPC client configuration.
 #include "app/WindowProgram.h"
 #include "support/HugePageHeap.h"
+#include "support/MemoryGuard.h"
 
 int main(int argc, char **argv)
 {
     RestartWithHugePageHeap(argv);
-    return RunWindowProgram(argc, argv);
+    return RunWithMemoryGuard("maptags", [&] { return RunWindowProgram(argc, argv); });
 }

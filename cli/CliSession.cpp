@@ -164,12 +164,14 @@ TCliExit TCliSession::Check()
         unparsed.append(QString::number(line + 1));
         unparsedNumbers.append(line + 1);
     }
+    const QStringList duplicated = DuplicatedHosts(FState);
     if (FOptions.Json) {
         const QJsonObject report{
             {QStringLiteral("tags"), census.Tags},
             {QStringLiteral("unusedServers"), QJsonArray::fromStringList(unused)},
             {QStringLiteral("unregisteredServers"), QJsonArray::fromStringList(unregistered)},
             {QStringLiteral("unparsedLines"), unparsedNumbers},
+            {QStringLiteral("duplicatedServers"), QJsonArray::fromStringList(duplicated)},
         };
         std::fputs(QJsonDocument(report).toJson(QJsonDocument::Compact).append('\n').constData(),
                    FOut);
@@ -183,8 +185,11 @@ TCliExit TCliSession::Check()
         Say(FOut, QStringLiteral("servers used but not registered: ") + listed(unregistered));
         Say(FOut,
             QStringLiteral("lines that look like tags but do not parse: ") + listed(unparsed));
+        if (!duplicated.isEmpty())
+            Say(FOut, QStringLiteral("servers registered more than once: ") + listed(duplicated));
     }
-    const bool clean = unused.isEmpty() && unregistered.isEmpty() && unparsed.isEmpty();
+    const bool clean =
+        unused.isEmpty() && unregistered.isEmpty() && unparsed.isEmpty() && duplicated.isEmpty();
     return clean ? TCliExit::Done : TCliExit::RefusedOrNothingMatched;
 }
 

@@ -2,6 +2,7 @@
 #include "cli/CliSession.h"
 #include "support/CommandLine.h"
 #include "support/HugePageHeap.h"
+#include "support/MemoryGuard.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -30,18 +31,31 @@ int ScriptError(const QString &error, TCliExit exit)
     return int(exit);
 }
 
+// A script is a text of edits someone wrote: a larger file, or one that is no file at all (a
+// device, a pipe that never ends), is no script.
+constexpr qint64 MaxScriptBytes = 64 * 1024 * 1024;
+
 // The edits of a script file, one a line; nullopt with the error and its exit code.
 std::optional<std::vector<TCliCommand>> ReadScript(const QString &path, QString &error,
                                                    TCliExit &exit)
 {
+    exit = TCliExit::FileError;
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        error = QStringLiteral("the script %1 is not a regular file").arg(path);
+        return std::nullopt;
+    }
+    if (info.size() > MaxScriptBytes) {
+        error = QStringLiteral("the script %1 is larger than 64 MiB").arg(path);
+        return std::nullopt;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         error = QStringLiteral("cannot read the script %1: %2").arg(path, file.errorString());
-        exit = TCliExit::FileError;
         return std::nullopt;
     }
     exit = TCliExit::Usage;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    const QStringList lines = QString::fromUtf8(file.read(MaxScriptBytes)).split(u'\n');
     std::vector<TCliCommand> commands;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString label = QStringLiteral("script line %1").arg(i + 1);
@@ -72,11 +86,20 @@ std::optional<std::vector<TCliCommand>> ReadScript(const QString &path, QString 
     return commands;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// The arguments as the system gives them, every character kept (Qt's own reading drops a leading
+// U+FEFF, which a name must keep so that the rename's rules can refuse it).
+QStringList ArgumentsAsGiven(int argc, char **argv)
 {
-    RestartWithHugePageHeap(argv);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        QStringDecoder decode(QStringConverter::System, QStringConverter::Flag::ConvertInitialBom);
+        arguments.append(decode(QByteArrayView(argv[i])));
+    }
+    return arguments;
+}
+
+int RunCli(int argc, char **argv)
+{
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("maptags-cli"));
 
@@ -94,7 +117,7 @@ int main(int argc, char **argv)
     for (const auto &[flag, option] : flags)
         parser.addOption(option);
 
-    if (!parser.parse(QCoreApplication::arguments()))
+    if (!parser.parse(ArgumentsAsGiven(argc, argv)))
         return UsageError(parser.errorText());
     QStringList positional = parser.positionalArguments();
     if (parser.isSet(help)) {
@@ -154,4 +177,12 @@ int main(int argc, char **argv)
 
     TCliSession session(mapPath, options, stdout, stderr);
     return int(session.Run(commands));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    RestartWithHugePageHeap(argv);
+    return RunWithMemoryGuard("maptags-cli", [&] { return RunCli(argc, argv); });
 }

@@ -1,68 +1,51 @@
 #include "files/FileBackup.h"
 
-#include <QFile>
-#include <fcntl.h>
-#include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <QByteArray>
 #include <utility>
 
-namespace {
-
-QByteArray native(const QString &path)
-{
-    return QFile::encodeName(path);
-}
-
-bool sameFile(const QString &first, const QString &second)
-{
-    struct stat firstInfo {};
-    struct stat secondInfo {};
-    return ::stat(native(first).constData(), &firstInfo) == 0 &&
-           ::stat(native(second).constData(), &secondInfo) == 0 &&
-           firstInfo.st_dev == secondInfo.st_dev && firstInfo.st_ino == secondInfo.st_ino;
-}
-
-// A link is a snapshot only if the save's rename leaves it as the file's one name: a regular
-// file (at the end of its chain of symbolic links, as the save replaces it) that has no other.
-bool mayLink(const QString &source)
-{
-    struct stat info {};
-    return ::stat(native(source).constData(), &info) == 0 && S_ISREG(info.st_mode) &&
-           info.st_nlink == 1;
-}
-
-} // namespace
-
-TFileBackup::TFileBackup(QString source, QString backup)
-    : FSource(std::move(source)), FBackup(std::move(backup))
+TFileBackup::TFileBackup(QString source, const TNativeFolder &folder, QString name)
+    : FSource(std::move(source)), FFolder(&folder), FName(std::move(name))
 {}
 
 std::error_code TFileBackup::Make()
 {
-    FLinked = mayLink(FSource) && ::linkat(AT_FDCWD, native(FSource).constData(), AT_FDCWD,
-                                           native(FBackup).constData(), AT_SYMLINK_FOLLOW) == 0;
-    return FLinked ? std::error_code() : Copy();
+    // A link is a snapshot only if the save's rename leaves it as the file's one name: a regular
+    // file (at the end of its chain of symbolic links, as the save replaces it) with no other.
+    const TNativeInfo source = NativeInfo(FSource, false);
+    const bool linked = source.Regular && source.Links == 1 && !FFolder->LinkFrom(FSource, FName);
+    return linked ? std::error_code() : Copy(FSource, *FFolder, FName);
 }
 
-std::error_code TFileBackup::Copy() const
+std::error_code TFileBackup::Copy(const QString &source, const TNativeFolder &folder,
+                                  const QString &name)
 {
-    const std::filesystem::path source = native(FSource).toStdString();
-    const std::filesystem::path copy = native(FBackup).toStdString();
-    std::error_code error;
-    if (std::filesystem::copy_file(source, copy, std::filesystem::copy_options::none, error))
-        return {};
-    std::error_code ignored;
-    if (error != std::errc::file_exists)
-        std::filesystem::remove(copy, ignored);
-    return error;
+    TNativeFile from;
+    if (const std::error_code error = TNativeFile::OpenToRead(source, from))
+        return error;
+    return folder.WriteNew(name, from.Info().Mode & 0777, [&](TNativeFile &to) {
+        QByteArray piece(1 << 20, Qt::Uninitialized);
+        for (;;) {
+            std::int64_t got = 0;
+            if (const std::error_code error = from.Read(piece.data(), piece.size(), got))
+                return error;
+            if (got == 0)
+                return std::error_code();
+            if (const std::error_code error = to.Write(QByteArrayView(piece.constData(), got)))
+                return error;
+        }
+    });
 }
 
-void TFileBackup::Detach()
+void TFileBackup::Detach(const QString &source, const TNativeFolder &folder, const QString &name)
 {
-    if (!FLinked || !sameFile(FSource, FBackup))
+    const TNativeInfo file = NativeInfo(source, true);
+    const TNativeInfo backup = folder.InfoOf(name);
+    if (!file.Exists || !backup.Exists || file.Device != backup.Device ||
+        file.Inode != backup.Inode)
         return;
-    ::unlink(native(FBackup).constData());
-    FLinked = false;
-    Copy();
+    // The copy takes the backup's name only once complete.
+    const QString copy = name + QStringLiteral(".copy");
+    folder.Remove(copy);
+    if (Copy(source, folder, copy) || folder.Rename(copy, name))
+        folder.Remove(name);
 }

@@ -1,37 +1,19 @@
 #include "files/FileReplacement.h"
 
 #include "files/FileError.h"
+#include "files/FileStamp.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-namespace {
-
-// A file is written in pieces of this size rather than in one call: on the machines measured,
-// one write(2) of a 100 MB map took 80-200 ms where the same bytes in 1 MiB pieces took 14 ms,
-// steadily, and smaller pieces gained nothing more.
-constexpr qsizetype WritePiece = 1 << 20;
-
-QString reason(int error)
+TFileReplacement::~TFileReplacement()
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    for (const TStaged &staged : FStaged)
+        if (!staged.Temporary.isEmpty())
+            RemoveNative(staged.Temporary);
 }
 
-QByteArray native(const QString &path)
-{
-    return QFile::encodeName(path);
-}
-
-// The file a write to path reaches: path itself, or where its chain of symbolic links ends (also
-// when that file does not exist yet).
-QString writtenFile(const QString &path)
+QString TFileReplacement::TargetOf(const QString &path)
 {
     QString file = QFileInfo(path).absoluteFilePath();
     for (int hops = 0; hops < 40 && QFileInfo(file).isSymLink(); ++hops) {
@@ -43,31 +25,11 @@ QString writtenFile(const QString &path)
     return file;
 }
 
-// The mode a new file gets: what creat(2) would give it under the process's umask.
-mode_t newFileMode()
+QString TFileReplacement::TemporaryOf(const QString &target)
 {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-// Closes the descriptor when the staging of one file ends, whichever way it ends.
-struct TDescriptor {
-    int Fd = -1;
-    ~TDescriptor()
-    {
-        if (Fd >= 0)
-            ::close(Fd);
-    }
-};
-
-} // namespace
-
-TFileReplacement::~TFileReplacement()
-{
-    for (const TStaged &staged : FStaged)
-        if (!staged.Temporary.isEmpty())
-            ::unlink(native(staged.Temporary).constData());
+    const QFileInfo info(target);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+           QStringLiteral(".maptags-new");
 }
 
 void TFileReplacement::Stage(const QString &path, QByteArrayView content)
@@ -78,74 +40,71 @@ void TFileReplacement::Stage(const QString &path, QByteArrayView content)
 void TFileReplacement::Stage(const QString &path, const TWriter &write)
 {
     const QString shown = QDir::toNativeSeparators(path);
-    const QString target = writtenFile(path);
-    struct stat existing {};
-    const bool exists = ::stat(native(target).constData(), &existing) == 0;
-    if (exists && S_ISDIR(existing.st_mode))
-        throw EFileWriteError(shown, reason(EISDIR));
+    const QString target = TargetOf(path);
+    const TNativeInfo existing = NativeInfo(target, true);
+    if (existing.Folder)
+        throw EFileWriteError(shown, NativeReason(std::make_error_code(std::errc::is_a_directory)));
 
-    const QFileInfo targetInfo(target);
-    QByteArray pattern =
-        native(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName()) +
-        ".XXXXXX";
-    TDescriptor file;
-    file.Fd = ::mkstemp(pattern.data());
-    if (file.Fd < 0)
-        throw EFileWriteError(shown, reason(errno));
-    FStaged.push_back({path, target, QFile::decodeName(pattern)});
+    // A temporary left by a save that did not end goes first; the name is created afresh, never
+    // opened through whatever stands there.
+    const QString temporary = TemporaryOf(target);
+    RemoveNative(temporary);
+    TNativeFile file;
+    if (const std::error_code error = TNativeFile::CreateNew(temporary, 0600, file))
+        throw EFileWriteError(shown, NativeReason(error));
+    FStaged.push_back({path, target, temporary});
 
-    const auto fail = [&](int error) {
-        ::unlink(pattern.constData());
+    const auto fail = [&](std::error_code error) {
+        file = TNativeFile();
+        RemoveNative(temporary);
         FStaged.back().Temporary.clear();
-        throw EFileWriteError(shown, reason(error));
+        throw EFileWriteError(shown, NativeReason(error));
     };
+    TContentHash hash;
+    std::int64_t size = 0;
     const TSink put = [&](QByteArrayView bytes) {
-        const char *data = bytes.data();
-        qsizetype left = bytes.size();
-        while (left > 0) {
-            const ssize_t written = ::write(file.Fd, data, size_t(std::min(left, WritePiece)));
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                fail(written < 0 ? errno : ENOSPC);
-            data += written;
-            left -= written;
-        }
+        size += bytes.size();
+        hash.Add(bytes);
+        if (const std::error_code error = file.Write(bytes))
+            fail(error);
     };
     write(put);
+    FStaged.back().Size = size;
+    FStaged.back().Hash = hash.Result();
 
-    // The owner first: changing it may clear the set-user-ID bit that the mode then restores.
-    if (exists) {
-        if (::fchown(file.Fd, existing.st_uid, existing.st_gid) != 0 &&
-            ::fchown(file.Fd, uid_t(-1), existing.st_gid) != 0) {
-            // The process may not give the file away: it keeps the process's owner and group.
-        }
-        if (::fchmod(file.Fd, existing.st_mode & 07777) != 0)
-            fail(errno);
-    } else if (::fchmod(file.Fd, newFileMode()) != 0) {
-        fail(errno);
-    }
-    if (::fsync(file.Fd) != 0)
-        fail(errno);
-    const int fd = file.Fd;
-    file.Fd = -1;
-    if (::close(fd) != 0)
-        fail(errno);
+    if (const std::error_code error =
+            existing.Exists ? file.TakeOwnerAndMode(existing) : file.SetMode(NewFileMode()))
+        fail(error);
+    if (const std::error_code error = file.Flush())
+        fail(error);
+    if (const std::error_code error = file.Close())
+        fail(error);
+}
+
+std::error_code TFileReplacement::Replace(std::size_t index)
+{
+    TStaged &staged = FStaged[index];
+    if (const std::error_code error = ReplaceNative(staged.Temporary, staged.Target))
+        return error;
+    staged.Temporary.clear();
+    return {};
+}
+
+std::error_code TFileReplacement::FlushFolders() const
+{
+    std::error_code first;
+    for (const TStaged &staged : FStaged)
+        if (const std::error_code error = FlushFolderOf(staged.Target); error && !first)
+            first = error;
+    return first;
 }
 
 void TFileReplacement::Commit()
 {
-    for (TStaged &staged : FStaged) {
-        if (::rename(native(staged.Temporary).constData(), native(staged.Target).constData()) != 0)
-            throw EFileWriteError(QDir::toNativeSeparators(staged.Path), reason(errno));
-        staged.Temporary.clear();
-    }
+    for (std::size_t index = 0; index < FStaged.size(); ++index)
+        if (const std::error_code error = Replace(index))
+            throw EFileWriteError(QDir::toNativeSeparators(FStaged[index].Path),
+                                  NativeReason(error));
     // The renames themselves reach the disk with their folders.
-    for (const TStaged &staged : FStaged) {
-        TDescriptor folder;
-        folder.Fd = ::open(native(QFileInfo(staged.Target).absolutePath()).constData(),
-                           O_RDONLY | O_DIRECTORY);
-        if (folder.Fd >= 0)
-            ::fsync(folder.Fd);
-    }
+    FlushFolders();
 }

@@ -38,3 +38,6 @@ struct TFileStamp {
     // time still agree.
     TState Compare(const QString &path) const;
 };
+
+// Whether the file at path holds exactly size bytes whose TContentHash is hash.
+bool FileHoldsContent(const QString &path, qint64 size, std::uint64_t hash);

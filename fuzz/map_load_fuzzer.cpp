@@ -56,13 +56,14 @@ QStringList PathsOfLines(const QStringList &lines, const QCollator &collator)
     QSet<QString> seen;
     QString path, scratch;
     for (const QString &line : lines) {
-        const QStringView tag = TagOfLine(line);
-        if (tag.isEmpty())
-            continue;
-        DevicePathOf(tag, path, scratch);
-        if (!path.isEmpty() && !seen.contains(path)) {
-            seen.insert(path);
-            paths.append(path);
+        for (const QStringView tag : TagsOfLine(line)) {
+            if (tag.isEmpty())
+                continue;
+            DevicePathOf(tag, path, scratch);
+            if (!path.isEmpty() && !seen.contains(path)) {
+                seen.insert(path);
+                paths.append(path);
+            }
         }
     }
     std::stable_sort(paths.begin(), paths.end(), [&](const QString &a, const QString &b) {

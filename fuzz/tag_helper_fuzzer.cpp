@@ -9,7 +9,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString line = QString::fromUtf8(Bytes(data, size));
-    const QStringView tag = TagOfLine(line);
+    const QList<QStringView> tags = TagsOfLine(line);
+    const QStringView tag = tags.isEmpty() ? QStringView() : tags.first();
 
     TOPCTagHelper helper;
     helper.Init(tag.toString());

@@ -16,10 +16,13 @@
 #include <optional>
 #include <vector>
 
-QStringView TagOfLine(QStringView line)
+QList<QStringView> TagsOfLine(QStringView line)
 {
-    const TagScan::TView<char16_t> tag = TagScan::TagOfLine(TagScan::ViewOf(line));
-    return QStringView(tag.data(), qsizetype(tag.size()));
+    QList<QStringView> tags;
+    TagScan::ForEachTagOfLine(TagScan::ViewOf(line), [&](TagScan::TView<char16_t> tag) {
+        tags.append(QStringView(tag.data(), qsizetype(tag.size())));
+    });
+    return tags;
 }
 
 QCollator DevicePathCollator()
@@ -77,8 +80,8 @@ void ForEachLineWithTagWord(const TMapDocument &map, TLineRange range, TVisit &&
     }
 }
 
-// Calls visit(line index, device path) for every line that carries a tag, the path empty where
-// the tag gives none; the path's storage is reused from line to line. Where the map's bytes
+// Calls visit(line index, device path) for every tag of every line, the path empty where the tag
+// gives none; the path's storage is reused from tag to tag. Where the map's bytes
 // spell ASCII as ASCII the path is read from the bytes, in the map's encoding (a QByteArray);
 // otherwise from the decoded line (a QString).
 template <typename TVisit>
@@ -88,23 +91,25 @@ void ForEachTaggedLine(const TMapDocument &map, TLineRange range, TVisit &&visit
         QByteArray path, scratch;
         ForEachLineWithTagWord(map, range, [&](int i) {
             const QByteArrayView line = map.LineBytes(i);
-            const TagScan::TView<char> tag =
-                TagScan::TagOfLine(TagScan::TView<char>(line.data(), size_t(line.size())));
-            if (tag.empty())
-                return;
-            TagScan::DevicePathOf(tag, path, scratch);
-            visit(i, path);
+            TagScan::ForEachTagOfLine(TagScan::TView<char>(line.data(), size_t(line.size())),
+                                      [&](TagScan::TView<char> tag) {
+                                          if (tag.empty())
+                                              return;
+                                          TagScan::DevicePathOf(tag, path, scratch);
+                                          visit(i, path);
+                                      });
         });
         return;
     }
     QString text, path, scratch;
     ForEachLineWithTagWord(map, range, [&](int i) {
         map.Codec().Decode(map.LineBytes(i), text);
-        const QStringView tag = TagOfLine(text);
-        if (tag.isEmpty())
-            return;
-        DevicePathOf(tag, path, scratch);
-        visit(i, path);
+        TagScan::ForEachTagOfLine(TagScan::ViewOf(text), [&](TagScan::TView<char16_t> tag) {
+            if (tag.empty())
+                return;
+            DevicePathOf(QStringView(tag.data(), qsizetype(tag.size())), path, scratch);
+            visit(i, path);
+        });
     });
 }
 
@@ -353,10 +358,10 @@ TTagCensus TakeTagCensus(const TMapDocument &map)
 {
     TTagCensus census;
     ForEachTaggedLine(map, {0, map.Count()}, [&](int line, const auto &path) {
-        if (path.isEmpty())
-            census.UnparsedLines.append(line);
-        else
+        if (!path.isEmpty())
             ++census.Tags;
+        else if (census.UnparsedLines.isEmpty() || census.UnparsedLines.back() != line)
+            census.UnparsedLines.append(line);
     });
     return census;
 }

@@ -23,13 +23,13 @@ void BuildDeviceTree(TDeviceTree &tree, const TMapDocument &map);
 // (C or POSIX), since the maps this program edits are Cyrillic.
 QCollator DevicePathCollator();
 
-// The map tag a line carries in element form (<Tag>...</Tag>) or pipe form (|Tag|:|...|), or
-// an empty view; only the first tag of a line counts.
-QStringView TagOfLine(QStringView line);
+// Every map tag a line carries, in element form (<Tag>...</Tag>) or pipe form (|Tag|:|...|), in
+// their order (see TagScan::ForEachTagOfLine).
+QList<QStringView> TagsOfLine(QStringView line);
 
 // What the tag scan makes of a whole map, for a report.
 struct TTagCensus {
-    int Tags = 0;             // lines whose tag gives a device path
-    QList<int> UnparsedLines; // 0-based lines whose tag gives no device path
+    int Tags = 0;             // tags that give a device path
+    QList<int> UnparsedLines; // 0-based lines with a tag that gives no device path
 };
 TTagCensus TakeTagCensus(const TMapDocument &map);

@@ -75,26 +75,39 @@ template <typename Char> TView<Char> CutBefore(TView<Char> &text, TView<Char> de
     return before;
 }
 
-// The map tag a line carries in element form (<Tag>...</Tag>) or pipe form (|Tag|:|...|), or
-// an empty view; only the first tag of a line counts.
-template <typename Char> TView<Char> TagOfLine(TView<Char> line)
+// Calls take(tag) for every map tag a line carries, in their order: each element form (the text
+// after the "Tag>" that follows a "<Tag", up to the next "</Tag") and each pipe form (the text
+// after the "Tag|:|" that follows a "|Tag", up to the next "|"); a tag not closed runs to the end
+// of the line. Every tag counts: a server that only a line's second tag names is in use.
+template <typename Char, typename TTake> void ForEachTagOfLine(TView<Char> line, TTake &&take)
 {
+    constexpr std::size_t none = TView<Char>::npos;
     // Most lines of a map carry no tag at all: one search tells.
-    const std::size_t firstTag = line.find(Word<Char, "Tag">);
-    if (firstTag == TView<Char>::npos)
-        return {};
-    TView<Char> rest = line;
-    TView<Char> tag;
-    if (line.find(Word<Char, "<Tag">, firstTag > 0 ? firstTag - 1 : 0) != TView<Char>::npos) {
-        CutBefore(rest, Word<Char, "Tag>">);
-        tag = CutBefore(rest, Word<Char, "</Tag">);
+    if (line.find(Word<Char, "Tag">) == none)
+        return;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t element = line.find(Word<Char, "<Tag">, from);
+        const std::size_t pipe = line.find(Word<Char, "|Tag">, from);
+        if (element == none && pipe == none)
+            return;
+        const bool isElement = element < pipe;
+        const std::size_t opener = isElement ? element : pipe;
+        const TView<Char> open = isElement ? Word<Char, "Tag>"> : Word<Char, "Tag|:|">;
+        const TView<Char> close = isElement ? Word<Char, "</Tag"> : Word<Char, "|">;
+        const std::size_t start = line.find(open, opener + 1);
+        if (start == none) {
+            // An opener without its tag gives nothing; a later one still may.
+            from = opener + 4;
+            continue;
+        }
+        const std::size_t begin = start + open.size();
+        const std::size_t end = line.find(close, begin);
+        take(line.substr(begin, (end == none ? line.size() : end) - begin));
+        if (end == none)
+            return;
+        from = end + close.size();
     }
-    // A pipe form after the element form replaces its tag, even with an empty one.
-    if (rest.find(Word<Char, "|Tag">) != TView<Char>::npos) {
-        CutBefore(rest, Word<Char, "Tag|:|">);
-        tag = CutBefore(rest, Word<Char, "|">);
-    }
-    return tag;
 }
 
 // Appends text to out with id in place of its first brace pair and what it holds (to the end

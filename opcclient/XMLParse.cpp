@@ -29,6 +29,33 @@ struct TParseState {
     int EntityDeclarationLine = 0;
 };
 
+QStringDecoder sourceDecoder(const QByteArray &source);
+
+// libxml2 ends some messages with advice to the programmer who calls it ("use XML_PARSE_HUGE
+// option"), which is no advice to the user of this program: the reason stands without it.
+QString WithoutParserAdvice(QString reason)
+{
+    static const QRegularExpression advice(QStringLiteral(R"([,;]?\s*(use|try) XML_PARSE_\w+.*$)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return reason.remove(advice).trimmed();
+}
+
+// Whether the file begins as XML does (markup after any byte-order mark and white space): only
+// then is a line of it quoted, so that a name that leads to another kind of file shows nothing of
+// that file.
+bool BeginsAsXml(const QByteArray &source)
+{
+    QStringDecoder decoder = sourceDecoder(source);
+    const QString head =
+        decoder.decode(QByteArrayView(source).first(std::min<qsizetype>(source.size(), 256)));
+    for (const QChar c : head) {
+        if (c == QChar(0xFEFF) || c.isSpace())
+            continue;
+        return c == u'<';
+    }
+    return false;
+}
+
 void collectError(void *userData, xmlErrorPtr error)
 {
     auto *context = static_cast<xmlParserCtxtPtr>(userData);
@@ -36,7 +63,7 @@ void collectError(void *userData, xmlErrorPtr error)
     if (first->Set || !error || error->level < XML_ERR_ERROR)
         return;
     first->Set = true;
-    first->Reason = QString::fromUtf8(error->message).trimmed();
+    first->Reason = WithoutParserAdvice(QString::fromUtf8(error->message).trimmed());
     first->Line = error->line;
 }
 
@@ -129,7 +156,9 @@ QString FormatParseError(const QString &reason, int line, const QByteArray &sour
            sourceLine;
 }
 
-std::shared_ptr<TXMLDocument> ParseXMLFile(const QString &FileName)
+namespace {
+
+std::shared_ptr<TXMLDocument> ParseNamedFile(const QString &FileName)
 {
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -182,16 +211,18 @@ std::shared_ptr<TXMLDocument> ParseXMLFile(const QString &FileName)
     if (state.EntityDeclarationLine > 0) {
         xmlFreeDoc(doc);
         throw EXMLParseError(FormatParseError(
-            QStringLiteral("The document declares an entity; a configuration file must not "
-                           "declare entities"),
+            QStringLiteral("it declares an entity; a configuration file must not declare "
+                           "entities"),
             state.EntityDeclarationLine, source));
     }
     const TFirstError &firstError = state.FirstError;
     if (!doc || !context.Ptr->wellFormed || firstError.Set) {
         xmlFreeDoc(doc);
-        const QString reason =
-            firstError.Set ? firstError.Reason : QStringLiteral("The document is not well-formed");
-        throw EXMLParseError(FormatParseError(reason, firstError.Line, source));
+        const QString reason = QStringLiteral("not well-formed XML: ") +
+                               (firstError.Set ? firstError.Reason
+                                               : QStringLiteral("The document is not well-formed"));
+        throw EXMLParseError(
+            FormatParseError(reason, firstError.Line, BeginsAsXml(source) ? source : QByteArray()));
     }
     // The converter the parser ended with is the encoding it read the file in.
     const xmlParserInputPtr input = context.Ptr->input;
@@ -201,4 +232,19 @@ std::shared_ptr<TXMLDocument> ParseXMLFile(const QString &FileName)
     hash.Add(source);
     return std::make_shared<TXMLDocument>(doc, source, encoding,
                                           TFileStamp::Of(FileName, source.size(), hash.Result()));
+}
+
+} // namespace
+
+std::shared_ptr<TXMLDocument> ParseXMLFile(const QString &FileName)
+{
+    // Every error names the file; the system's own errors (open, read, size) already do.
+    try {
+        return ParseNamedFile(FileName);
+    } catch (const EXMLParseError &error) {
+        if (error.Message().contains(FileName))
+            throw;
+        throw EXMLParseError(
+            QStringLiteral("The configuration file \"%1\": %2").arg(FileName, error.Message()));
+    }
 }

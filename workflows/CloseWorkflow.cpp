@@ -1,19 +1,15 @@
-#include "files/FileBackup.h"
 #include "files/FileReplacement.h"
 #include "files/FileStamp.h"
-#include "model/Errors.h"
-#include "workflows/ChangeLog.h"
+#include "files/NativeFile.h"
 #include "workflows/PathRules.h"
+#include "workflows/SaveTransaction.h"
 #include "workflows/Workflows.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <filesystem>
 #include <functional>
-#include <system_error>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -22,64 +18,6 @@ QString Shown(const QString &path)
 {
     return QDir::toNativeSeparators(path);
 }
-
-// One level; the map's folder must exist. The error names the folder and the system's reason.
-void MakeBackupFolder(const QString &folder)
-{
-    if (QFileInfo(folder).isDir())
-        return;
-    std::error_code error;
-    std::filesystem::create_directory(std::filesystem::path(folder.toStdU16String()), error);
-    if (error || !QFileInfo(folder).isDir()) {
-        const QString reason = error ? QString::fromLocal8Bit(error.message())
-                                     : QStringLiteral("The path is not a folder.");
-        throw EMaptagsError(QStringLiteral("Не удалось создать папку резервных копий:\r\n%1\r\n%2")
-                                .arg(Shown(folder), reason));
-    }
-}
-
-// A file is overwritten only once its backup is safe (see TFileBackup for how it is kept).
-void MakeBackup(TFileBackup &backup)
-{
-    const std::error_code error = backup.Make();
-    if (!error)
-        return;
-    throw EMaptagsError(QStringLiteral("Не удалось сделать резервную копию файла:\r\n%1\r\nв "
-                                       "%2\r\n%3\r\n\r\nИзменения не сохранены")
-                            .arg(Shown(backup.Source()), Shown(backup.Backup()),
-                                 QString::fromLocal8Bit(error.message())));
-}
-
-// The backups of one save. Until the save has replaced the files, a backup kept as a second name
-// of its file shares that file; a save that fails leaves each one a file of its own.
-class TSaveBackups {
-public:
-    TSaveBackups() = default;
-    TSaveBackups(const TSaveBackups &) = delete;
-    TSaveBackups &operator=(const TSaveBackups &) = delete;
-    ~TSaveBackups()
-    {
-        if (!FSaved)
-            for (TFileBackup &backup : FBackups)
-                backup.Detach();
-    }
-
-    // Keeps file in folder under a free name that carries stamp; nothing to keep when the file
-    // is gone.
-    void Keep(const QString &file, const QString &folder, const QString &prefix,
-              const QString &stamp)
-    {
-        if (!QFileInfo(file).isFile())
-            return;
-        FBackups.emplace_back(file, FreeBackupName(folder, prefix, stamp, QStringLiteral(".conf")));
-        MakeBackup(FBackups.back());
-    }
-    void Saved() { FSaved = true; }
-
-private:
-    std::vector<TFileBackup> FBackups;
-    bool FSaved = false;
-};
 
 // A file that someone else changed or removed since it was read (or last saved) is overwritten
 // only when the user agrees; Cancel is the default.
@@ -152,6 +90,11 @@ bool RunSave(TEditingState &state, IWindowOps &window, const std::function<QDate
     const bool saveMap = state.MapChanged;
     const bool saveConfig = state.ConfigChanged && state.Configuration;
 
+    // One writer at a time, from the check of the stamps to the renames; a save another run left
+    // unfinished is resolved first.
+    const TSaveLock lock(mapPath);
+    ResolveInterruptedSave(mapPath, window);
+
     // What others wrote since the load or the last save is not overwritten unasked; declined,
     // the edits stay.
     const TFileStamp &mapStamp =
@@ -163,67 +106,72 @@ bool RunSave(TEditingState &state, IWindowOps &window, const std::function<QDate
                                         ? state.SavedConfigStamp
                                         : state.Configuration->OwnerDocument()->LoadedStamp()))
         return false;
+    // The files as the user agreed to replace them: the save checks them again before the
+    // renames.
+    const TNativeInfo mapAgreed = NativeInfo(TFileReplacement::TargetOf(mapPath), true);
+    const TNativeInfo configAgreed = NativeInfo(TFileReplacement::TargetOf(configPath), true);
 
-    MakeBackupFolder(backupFolder);
+    const TNativeFolder backups = OpenBackupFolder(backupFolder, mapPath);
 
-    // Every backup is made before the first save, so that a failed backup saves nothing. The
-    // backups are of the files as they are on disk now, each named by its own reading of the
+    // The backups are of the files as they are on disk now, each named by its own reading of the
     // clock; the record of changes takes the last one, so that it sorts beside the backups of its
-    // save.
+    // save. A file that is gone has no backup.
+    const auto backupName = [&](const QString &file, const QString &prefix, const QString &stamp) {
+        return QFileInfo(file).isFile()
+                   ? QFileInfo(FreeBackupName(backupFolder, prefix, stamp, QStringLiteral(".conf")))
+                         .fileName()
+                   : QString();
+    };
     QString stamp;
-    TSaveBackups backups;
+    std::vector<TSavedFile> files;
     if (saveMap) {
         stamp = BackupTimeStamp(clock());
-        backups.Keep(mapPath, backupFolder, QStringLiteral("map_zobrit"), stamp);
+        files.push_back({mapPath,
+                         [&state](const TFileReplacement::TSink &put) { state.Map.WriteTo(put); },
+                         backupName(mapPath, QStringLiteral("map_zobrit"), stamp), mapAgreed});
     }
+    QByteArray config;
     if (saveConfig) {
         stamp = BackupTimeStamp(clock());
-        backups.Keep(configPath, backupFolder, QStringLiteral("opcclient_zobrit"), stamp);
+        config = state.Configuration->OwnerDocument()->SaveToBytes();
+        files.push_back({configPath, [&config](const TFileReplacement::TSink &put) { put(config); },
+                         backupName(configPath, QStringLiteral("opcclient_zobrit"), stamp),
+                         configAgreed});
     }
     if (stamp.isEmpty())
         stamp = BackupTimeStamp(clock());
 
-    // The two files move together: both are written and flushed beside their originals before
-    // either replaces its original, so that a failure leaves both as they were. What is written
-    // is hashed on the way, for the stamps below.
-    TFileReplacement replacement;
-    qint64 mapSize = 0;
-    TContentHash mapHash;
-    if (saveMap)
-        replacement.Stage(mapPath, [&](const TFileReplacement::TSink &put) {
-            state.Map.WriteTo([&](QByteArrayView bytes) {
-                mapSize += bytes.size();
-                mapHash.Add(bytes);
-                put(bytes);
-            });
-        });
-    QByteArray config;
-    if (saveConfig) {
-        config = state.Configuration->OwnerDocument()->SaveToBytes();
-        replacement.Stage(configPath, config);
-    }
-    replacement.Commit();
-    backups.Saved();
+    // The record of changes is no wider open than the files whose changes it records.
+    unsigned recordMode = NewFileMode();
+    for (const TSavedFile &file : files)
+        if (file.Agreed.Exists)
+            recordMode &= file.Agreed.Mode;
+    recordMode &= 0666;
 
-    // The files now hold the edits: a later save asks only when someone else writes them
-    // meanwhile. The configuration keeps the text it was read from as the base of its in-place
-    // writer; its tree still holds every edit, so a later save writes the same bytes again plus
-    // the later edits.
-    if (saveMap)
-        state.SavedMapStamp = TFileStamp::Of(mapPath, mapSize, mapHash.Result());
-    if (saveConfig) {
-        TContentHash configHash;
-        configHash.Add(config);
-        state.SavedConfigStamp = TFileStamp::Of(configPath, config.size(), configHash.Result());
-    }
-    state.MapChanged = false;
-    state.ConfigChanged = false;
-
-    // The record of what this save wrote, beside its backups; only once both files are in place.
-    const QStringList lines = std::exchange(state.UnsavedLogLines, {});
-    WriteChangeLogFile(FreeBackupName(backupFolder, QStringLiteral("changes_zobrit"), stamp,
-                                      QStringLiteral(".log")),
-                       lines);
+    const QString recordName =
+        QFileInfo(FreeBackupName(backupFolder, QStringLiteral("changes_zobrit"), stamp,
+                                 QStringLiteral(".log")))
+            .fileName();
+    RunSaveTransaction(backups, std::move(files), recordName, recordMode, state.UnsavedLogLines,
+                       [&](const std::vector<TFileReplacement::TStaged> &written) {
+                           // The files now hold the edits: a later save asks only when someone else
+                           // writes them meanwhile. The configuration keeps the text it was read
+                           // from as the base of its in-place writer; its tree still holds every
+                           // edit, so a later save writes the same bytes again plus the later
+                           // edits.
+                           std::size_t next = 0;
+                           if (saveMap) {
+                               state.SavedMapStamp =
+                                   TFileStamp::Of(mapPath, written[next].Size, written[next].Hash);
+                               ++next;
+                           }
+                           if (saveConfig)
+                               state.SavedConfigStamp = TFileStamp::Of(
+                                   configPath, written[next].Size, written[next].Hash);
+                           state.MapChanged = false;
+                           state.ConfigChanged = false;
+                           state.UnsavedLogLines.clear();
+                       });
     return true;
 }
 

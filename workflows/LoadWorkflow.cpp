@@ -1,9 +1,12 @@
+#include "errors/MaptagsError.h"
 #include "model/DevicePaths.h"
 #include "workflows/ChangeLog.h"
 #include "workflows/PathRules.h"
+#include "workflows/SaveTransaction.h"
 #include "workflows/ServerInventory.h"
 #include "workflows/Workflows.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -69,6 +72,17 @@ std::unique_ptr<TEdit> RunLoad(TEditingState &state, IWindowOps &window, TUnsave
     const QString mapPath = window.MapPath();
     state.ConfigPath = ConfigPathFor(mapPath);
 
+    // A save that a crash interrupted is finished or put back before the files are read; while
+    // another program saves, its save is its own. What stands in the way is said, and the load
+    // reads the files as they are.
+    try {
+        const TSaveLock lock(mapPath, false);
+        if (lock.Held())
+            ResolveInterruptedSave(mapPath, window);
+    } catch (const EMaptagsError &error) {
+        ShowBox(window, TMsgKind::Application, error.Message(), TMsgIcon::Warning);
+    }
+
     // Without a configuration the load stops. The tree goes too: what it shows belongs to
     // files the path box no longer names, and must not be edited.
     if (!FileExists(state.ConfigPath)) {
@@ -107,6 +121,15 @@ std::unique_ptr<TEdit> RunLoad(TEditingState &state, IWindowOps &window, TUnsave
     // The server nodes become visible.
     TDeviceNode *protocolNode = state.Tree.FirstNode();
     window.ExpandNode(protocolNode);
+
+    // A host registered twice: a rename renames every entry, the user should know there are
+    // several.
+    if (const QStringList duplicated = DuplicatedHosts(state); !duplicated.isEmpty())
+        ShowBox(window, TMsgKind::Application,
+                QStringLiteral("В файле\r\n%1\r\nнесколько записей с одним и тем же "
+                               "OPC-сервером: %2\r\nПереименование сервера изменит их все.")
+                    .arg(QDir::toNativeSeparators(state.ConfigPath), CommaText(duplicated)),
+                TMsgIcon::Warning);
 
     // Servers the configuration registers but no tag of the map names under DA; only the
     // servers of DA are registered in opcclient.conf.

@@ -3,6 +3,8 @@
 #include "workflows/PathRules.h"
 #include "workflows/Workflows.h"
 
+#include <optional>
+
 namespace {
 
 void ShowError(IWindowOps &window, const QString &text)
@@ -35,10 +37,32 @@ QString FirstUnstorable(const TMapDocument &map, const QString &name)
     return {};
 }
 
-// The code point of c as U+XXXX, for characters that show nothing.
-QString CodePoint(QChar c)
+// The code point as U+XXXX, for characters that show nothing.
+QString CodePoint(char32_t c)
 {
-    return QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+}
+
+// The first character of a category that shows nothing and yet changes the text around it:
+// controls (Cc), format characters such as the direction marks and overrides and U+FEFF (Cf),
+// line and paragraph separators (Zl, Zp). Whole surrogate pairs count as one.
+std::optional<char32_t> FirstInvisible(const QString &name, bool &control)
+{
+    for (const char32_t c : name.toUcs4()) {
+        switch (QChar::category(c)) {
+        case QChar::Other_Control:
+            control = true;
+            return c;
+        case QChar::Other_Format:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            control = false;
+            return c;
+        default:
+            break;
+        }
+    }
+    return std::nullopt;
 }
 
 // Why a new name would corrupt the map, or an empty text when it is fit to use. Brackets and
@@ -54,12 +78,14 @@ QString Refusal(const TMapDocument &map, const QString &name)
         if (name.contains(c))
             return QStringLiteral("Недопустимый символ. Имя не может содержать символы [ ] { }");
     }
-    for (const QChar c : name) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            return QStringLiteral("Недопустимый символ. Имя не может содержать перевод строки, "
-                                  "табуляцию и другие управляющие символы (%1)")
-                .arg(CodePoint(c));
-    }
+    bool control = false;
+    if (const std::optional<char32_t> c = FirstInvisible(name, control))
+        return (control ? QStringLiteral("Недопустимый символ. Имя не может содержать перевод "
+                                         "строки, табуляцию и другие управляющие символы (%1)")
+                        : QStringLiteral("Недопустимый символ. Имя не может содержать невидимые "
+                                         "символы форматирования и направления текста, "
+                                         "разделители строк и абзацев (%1)"))
+            .arg(CodePoint(*c));
     for (const QChar c : {u'|', u'<', u'>', u'~'}) {
         if (name.contains(c))
             return QStringLiteral("Недопустимый символ. Имя не может содержать символ %1").arg(c);
@@ -67,7 +93,8 @@ QString Refusal(const TMapDocument &map, const QString &name)
     if (name.front().isSpace() || name.back().isSpace())
         return QStringLiteral("Недопустимый символ. Имя не может начинаться или заканчиваться "
                               "пробелом (%1)")
-            .arg(CodePoint(name.front().isSpace() ? name.front() : name.back()));
+            .arg(
+                CodePoint(name.front().isSpace() ? name.front().unicode() : name.back().unicode()));
     const QString unstorable = FirstUnstorable(map, name);
     if (!unstorable.isEmpty())
         return QStringLiteral("Недопустимый символ. Символ %1 нельзя сохранить в кодировке "
@@ -76,8 +103,9 @@ QString Refusal(const TMapDocument &map, const QString &name)
     return {};
 }
 
-// The first server entry with the new host wins: the entry of the old host then merges into it.
-// Otherwise the old host's entry takes the new host.
+// The first server entry with the new host wins: every entry of the old host then merges into
+// it. Otherwise every entry of the old host takes the new host, so that none of them is left
+// behind to read as unused.
 void RenameConfiguredHost(TEdit &edit, IXMLOpcclientType &config, const QString &oldHost,
                           const QString &newHost)
 {
@@ -85,15 +113,15 @@ void RenameConfiguredHost(TEdit &edit, IXMLOpcclientType &config, const QString 
     bool newHostExists = false;
     for (int i = 0; i < servers->Count() && !newHostExists; ++i)
         newHostExists = servers->GetServer(i)->GetHost() == newHost;
-    for (int i = 0; i < servers->Count(); ++i) {
+    // From the last entry, so that an index still names the same entry after a deletion.
+    for (int i = servers->Count() - 1; i >= 0; --i) {
         const auto server = servers->GetServer(i);
-        if (server->GetHost() == oldHost) {
-            if (newHostExists)
-                edit.DeleteServer(servers, i);
-            else
-                edit.SetHost(server, newHost);
-            return;
-        }
+        if (server->GetHost() != oldHost)
+            continue;
+        if (newHostExists)
+            edit.DeleteServer(servers, i);
+        else
+            edit.SetHost(server, newHost);
     }
 }
 

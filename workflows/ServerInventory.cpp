@@ -59,3 +59,21 @@ QStringList UnregisteredServerHosts(const TEditingState &state)
     }
     return missing;
 }
+
+QStringList DuplicatedHosts(const TEditingState &state)
+{
+    QSet<QString> seen, reported;
+    QStringList duplicated;
+    for (const QString &host : RegisteredHosts(state)) {
+        // An entry without a host names no server a rename could reach.
+        if (host.isEmpty())
+            continue;
+        if (!seen.contains(host))
+            seen.insert(host);
+        else if (!reported.contains(host)) {
+            reported.insert(host);
+            duplicated.append(host);
+        }
+    }
+    return duplicated;
+}

@@ -18,3 +18,7 @@ QStringList UnusedServerHosts(const TEditingState &state);
 
 // Hosts of the server nodes under "DA" that the configuration does not register, in tree order.
 QStringList UnregisteredServerHosts(const TEditingState &state);
+
+// Hosts (not the empty one) that more than one server entry of the configuration has, each
+// once, in file order.
+QStringList DuplicatedHosts(const TEditingState &state);

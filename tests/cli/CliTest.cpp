@@ -150,13 +150,16 @@ TEST_F(CliTest, CheckReportsWhatItFindsAndExitsOneForAnything)
     EXPECT_EQ(found.Out, QStringLiteral("tags: 16\n"
                                         "servers registered but unused: srv-west\n"
                                         "servers used but not registered: srv-south\n"
-                                        "lines that look like tags but do not parse: 34\n"));
+                                        "lines that look like tags but do not parse: 34\n"
+                                        "servers registered more than once: srv-north\n"));
 }
 
 TEST_F(CliTest, CheckOfACleanPlantExitsZero)
 {
+    // Without the entry of srv-old.
     QByteArray config = ReadBytes(Config());
-    config.replace("host=\"srv-old\"", "host=\"srv-north\"");
+    const qsizetype old = config.indexOf("<server host=\"srv-old\"");
+    config.remove(old, config.indexOf("</server>", old) + 9 - old);
     WriteBytes(Config(), config);
     const TRun run = Cli({QStringLiteral("check"), Map()});
     EXPECT_EQ(run.ExitCode, 0) << run.Out.toStdString();

@@ -21,7 +21,7 @@ QStringList PathsOf(const QStringList &lines)
     return CollectDevicePaths(map, RussianCollator());
 }
 
-TEST(CollectDevicePaths, FindsOneTagPerLineSortedAndDistinct)
+TEST(CollectDevicePaths, FindsEveryTagOfALineSortedAndDistinct)
 {
     const QStringList repeated(100, "x <Tag>DA.[s{x}].Dev.V</Tag> y");
     struct Case {
@@ -48,18 +48,22 @@ TEST(CollectDevicePaths, FindsOneTagPerLineSortedAndDistinct)
         {"no Tag>", {"<Tag DA.[s{x}].D1.V </Tag>"}, {}},
         {"no Tag|:|", {"|Tag| DA.[s{x}].D1.V|"}, {}},
         {"no ].", {"<Tag>DA.[s{x}.D1.V</Tag>"}, {}},
-        {"pipe after element replaces it",
+        // Every tag of a line counts, whichever form and order.
+        {"pipe after element",
          {"<Tag>DA.[s{x}].D1.V</Tag> |Tag|:|DA.[s{x}].D2.V|"},
-         {"DA~[s{...}]~D2"}},
-        {"pipe before element is not seen",
+         {"DA~[s{...}]~D1", "DA~[s{...}]~D2"}},
+        {"pipe before element",
          {"|Tag|:|DA.[s{x}].D2.V| <Tag>DA.[s{x}].D1.V</Tag>"},
-         {"DA~[s{...}]~D1"}},
-        {"pipe without Tag|:| after element empties the tag",
+         {"DA~[s{...}]~D1", "DA~[s{...}]~D2"}},
+        {"pipe without Tag|:| after element gives nothing of its own",
          {"<Tag>DA.[s{x}].D1.V</Tag> |Tag DA.[s{x}].D2.V|"},
-         {}},
-        {"only the first element tag",
-         {"<Tag>DA.[s{x}].D1.V</Tag><Tag>DA.[s{x}].D2.V</Tag>"},
          {"DA~[s{...}]~D1"}},
+        {"second element tag, on another server",
+         {"<Tag>DA.[s{x}].D1.V</Tag><Tag>DA.[t{x}].D2.V</Tag>"},
+         {"DA~[s{...}]~D1", "DA~[t{...}]~D2"}},
+        {"three tags, one without an end",
+         {"|Tag|:|DA.[s{x}].A.V|<Tag>DA.[s{x}].B.V</Tag>|Tag|:|DA.[s{x}].C.V"},
+         {"DA~[s{...}]~A", "DA~[s{...}]~B", "DA~[s{...}]~C"}},
         {"attributes: cut at a later Tag>, none here", {"<Tag id=1>DA.[s{x}].D1.V</Tag>"}, {}},
         {"attributes: cut at a later Tag>",
          {"<Tag id=1>x</Tag><Tag>DA.[s{x}].D1.V</Tag>"},

@@ -102,22 +102,33 @@ QString JoinedText(const QStringList &lines)
     return lines.isEmpty() ? QString() : lines.join(QStringLiteral("\r\n")) + "\r\n";
 }
 
-// The tag of a line and its device path, with the string primitives and the tag helper.
-QString ReferenceTag(const QString &line)
+// Every tag of a line, read with indexOf and mid on the text, and its device path with the
+// tag helper.
+QStringList ReferenceTags(const QString &line)
 {
-    const qsizetype first = line.indexOf(QStringLiteral("Tag"));
-    if (first < 0)
-        return {};
-    QString rest = line, tag;
-    if (line.indexOf(QStringLiteral("<Tag"), std::max<qsizetype>(first - 1, 0)) >= 0) {
-        CutBefore(rest, QStringLiteral("Tag>"));
-        tag = CutBefore(rest, QStringLiteral("</Tag"));
+    QStringList tags;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype element = line.indexOf(QStringLiteral("<Tag"), from);
+        const qsizetype pipe = line.indexOf(QStringLiteral("|Tag"), from);
+        if (element < 0 && pipe < 0)
+            return tags;
+        const bool isElement = pipe < 0 || (element >= 0 && element < pipe);
+        const qsizetype opener = isElement ? element : pipe;
+        const QString open = isElement ? QStringLiteral("Tag>") : QStringLiteral("Tag|:|");
+        const QString close = isElement ? QStringLiteral("</Tag") : QStringLiteral("|");
+        const qsizetype start = line.indexOf(open, opener + 1);
+        if (start < 0) {
+            from = opener + 4;
+            continue;
+        }
+        const qsizetype begin = start + open.size();
+        const qsizetype end = line.indexOf(close, begin);
+        tags.append(line.mid(begin, end < 0 ? -1 : end - begin));
+        if (end < 0)
+            return tags;
+        from = end + close.size();
     }
-    if (rest.contains(QStringLiteral("|Tag"))) {
-        CutBefore(rest, QStringLiteral("Tag|:|"));
-        tag = CutBefore(rest, QStringLiteral("|"));
-    }
-    return tag;
 }
 
 QString ReferencePath(const QString &tag)
@@ -132,11 +143,12 @@ QStringList ReferencePaths(const QStringList &lines, const QCollator &collator)
     QStringList distinct;
     QSet<QString> seen;
     for (const QString &line : lines) {
-        const QString tag = ReferenceTag(line);
-        const QString path = tag.isEmpty() ? QString() : ReferencePath(tag);
-        if (!path.isEmpty() && !seen.contains(path)) {
-            seen.insert(path);
-            distinct.append(path);
+        for (const QString &tag : ReferenceTags(line)) {
+            const QString path = tag.isEmpty() ? QString() : ReferencePath(tag);
+            if (!path.isEmpty() && !seen.contains(path)) {
+                seen.insert(path);
+                distinct.append(path);
+            }
         }
     }
     std::stable_sort(distinct.begin(), distinct.end(), [&](const QString &a, const QString &b) {
@@ -299,13 +311,14 @@ protected:
 
         TTagCensus expected;
         for (int i = 0; i < int(lines.size()); ++i) {
-            const QString tag = ReferenceTag(lines[i]);
-            if (tag.isEmpty())
-                continue;
-            if (ReferencePath(tag).isEmpty())
-                expected.UnparsedLines.append(i);
-            else
-                ++expected.Tags;
+            for (const QString &tag : ReferenceTags(lines[i])) {
+                if (tag.isEmpty())
+                    continue;
+                if (!ReferencePath(tag).isEmpty())
+                    ++expected.Tags;
+                else if (expected.UnparsedLines.isEmpty() || expected.UnparsedLines.back() != i)
+                    expected.UnparsedLines.append(i);
+            }
         }
         const TTagCensus census = TakeTagCensus(map);
         EXPECT_EQ(census.Tags, expected.Tags);

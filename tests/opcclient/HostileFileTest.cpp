@@ -9,8 +9,8 @@ class OpcclientHostileFileTest : public TempFolderTest {};
 
 TEST_F(OpcclientHostileFileTest, EntityDeclarationsAreRefusedWhereTheyStand)
 {
-    const QString reason = QStringLiteral(
-        "The document declares an entity; a configuration file must not declare entities");
+    const QString reason =
+        QStringLiteral("it declares an entity; a configuration file must not declare entities");
     struct Case {
         const char *file;
         QString message;
@@ -29,7 +29,8 @@ TEST_F(OpcclientHostileFileTest, EntityDeclarationsAreRefusedWhereTheyStand)
             LoadOpcclient(file);
             ADD_FAILURE() << "loaded";
         } catch (const EXMLParseError &error) {
-            EXPECT_EQ(error.Message(), c.message);
+            EXPECT_EQ(error.Message(),
+                      QStringLiteral("The configuration file \"%1\": ").arg(file) + c.message);
         }
     }
 }
@@ -43,7 +44,10 @@ TEST_F(OpcclientHostileFileTest, ExternalDtdIsNotLoaded)
         LoadOpcclient(file);
         FAIL() << "loaded";
     } catch (const EXMLParseError &error) {
-        EXPECT_TRUE(error.Message().startsWith(QStringLiteral("Entity 'leak' not defined")))
+        EXPECT_TRUE(error.Message().startsWith(
+            QStringLiteral("The configuration file \"%1\": not well-formed XML: Entity 'leak' not "
+                           "defined")
+                .arg(file)))
             << error.what();
         EXPECT_FALSE(error.Message().contains(QStringLiteral("LEAKED")));
     }
@@ -73,7 +77,8 @@ TEST_F(OpcclientHostileFileTest, FileAboveSixtyFourMebibytesIsRefusedUnread)
         LoadOpcclient(file);
         FAIL() << "loaded";
     } catch (const EXMLParseError &error) {
-        EXPECT_TRUE(error.Message().startsWith(QStringLiteral("Document is empty")))
+        EXPECT_TRUE(
+            error.Message().contains(QStringLiteral("not well-formed XML: Document is empty")))
             << error.what();
     }
 }
@@ -105,6 +110,38 @@ TEST_F(OpcclientHostileFileTest, NetworkDtdIsNotFetched)
     auto root = load("<!DOCTYPE opcclient SYSTEM \"http://192.0.2.1/opcclient.dtd\">\n"
                      "<opcclient OnlineTimeout=\"3\"/>\n");
     EXPECT_EQ(root->GetOnlineTimeout(), 3);
+}
+
+// A name that leads to a file of another kind (a planted link to a secret) shows nothing of it:
+// a line is quoted only from a file that begins as XML. libxml2's advice to its programmer
+// ("use XML_PARSE_HUGE option") is left out.
+TEST_F(OpcclientHostileFileTest, ErrorsNameTheFileQuoteOnlyXmlAndGiveNoParserAdvice)
+{
+    const QString secret =
+        writeFile(QStringLiteral("shadow"), "root:$6$secret:19000:0:99999:7:::\n");
+    try {
+        LoadOpcclient(secret);
+        ADD_FAILURE() << "loaded";
+    } catch (const EXMLParseError &error) {
+        EXPECT_EQ(error.Message(), QStringLiteral("The configuration file \"%1\": not well-formed "
+                                                  "XML: Start tag expected, '<' not found\r\nLine: "
+                                                  "1\r\n")
+                                       .arg(secret));
+    }
+
+    const QString deep =
+        writeFile(QStringLiteral("deep.conf"), QByteArray("<opcclient>") +
+                                                   QByteArray(300 * 3, 'x').replace("xxx", "<a>") +
+                                                   "</opcclient>");
+    try {
+        LoadOpcclient(deep);
+        ADD_FAILURE() << "loaded";
+    } catch (const EXMLParseError &error) {
+        EXPECT_TRUE(error.Message().startsWith(
+            QStringLiteral("The configuration file \"%1\": not well-formed XML: ").arg(deep)))
+            << error.what();
+        EXPECT_FALSE(error.Message().contains(QStringLiteral("XML_PARSE"))) << error.what();
+    }
 }
 
 } // namespace

@@ -173,8 +173,8 @@ TEST_F(OpcclientInPlaceCorpusTest, EncodingsWhoseMarkupIsNotPlainAsciiAreRefused
             ADD_FAILURE() << "loaded";
         } catch (const EXMLParseError &error) {
             EXPECT_TRUE(
-                error.Message().startsWith(QStringLiteral("The encoding \"%1\" of the file ")
-                                               .arg(QString::fromLatin1(declared))))
+                error.Message().contains(QStringLiteral("\": The encoding \"%1\" of the file ")
+                                             .arg(QString::fromLatin1(declared))))
                 << error.what();
         }
     }

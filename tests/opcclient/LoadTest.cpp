@@ -31,10 +31,12 @@ TEST_F(OpcclientLoadTest, ParseErrorGivesReasonLineAndSourceText)
         LoadOpcclient(file);
         FAIL() << "no error";
     } catch (const EXMLParseError &error) {
-        EXPECT_EQ(error.Message(), QStringLiteral("Opening and ending tag mismatch: "
-                                                  "opc_da_server_list line 3 and opc\r\n"
-                                                  "Line: 4\r\n"
-                                                  "  </opc>"));
+        EXPECT_EQ(error.Message(), QStringLiteral("The configuration file \"") + file +
+                                       QStringLiteral("\": not well-formed XML: Opening and "
+                                                      "ending tag mismatch: "
+                                                      "opc_da_server_list line 3 and opc\r\n"
+                                                      "Line: 4\r\n"
+                                                      "  </opc>"));
     }
 }
 
@@ -114,8 +116,11 @@ TEST_F(OpcclientLoadTest, FilesThatAreNoOpcclientDocumentFail)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = writeFile(QStringLiteral("case.conf"), c.bytes);
-        const QString expectedStart =
-            QString::fromUtf8(c.messageStart).replace(QStringLiteral("%1"), file);
+        QString expectedStart =
+            (c.parseError ? QStringLiteral("The configuration file \"%1\": not well-formed XML: ")
+                          : QString()) +
+            QString::fromUtf8(c.messageStart);
+        expectedStart.replace(QStringLiteral("%1"), file);
         try {
             LoadOpcclient(file);
             ADD_FAILURE() << "loaded";

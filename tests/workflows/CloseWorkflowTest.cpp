@@ -269,41 +269,57 @@ TEST_F(CloseTest, AMapFolderThatIsGoneAbandonsTheClose)
     ExpectEditsKept();
 }
 
-TEST_F(CloseTest, AFailedCopySavesNothing)
+// A backup folder that a link stands for is refused, whatever the link leads to: the save
+// writes nothing anywhere.
+TEST_F(CloseTest, ABackupFolderThatIsALinkIsRefused)
 {
+    const QString elsewhere = Root() + QStringLiteral("/elsewhere");
+    ASSERT_TRUE(QDir().mkdir(elsewhere));
+    WriteBytes(Root() + QStringLiteral("/a-file"), "theirs");
+    const QString targets[] = {elsewhere, Root() + QStringLiteral("/a-file"),
+                               Root() + QStringLiteral("/nowhere")};
     EditBoth();
-    // A backup folder in which no file can be made, even by the superuser.
-    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self"), BackupFolder()));
-    const QString error = FailedClose({Moment(9), Moment(10)});
-    const QString head = QStringLiteral("Не удалось сделать резервную копию файла:\r\n") +
-                         MapFile() + QStringLiteral("\r\nв ") +
-                         Backup(QStringLiteral("map_zobrit231122140509.conf")) +
-                         QStringLiteral("\r\n");
-    const QString tail = QStringLiteral("\r\n\r\nИзменения не сохранены");
-    EXPECT_TRUE(error.startsWith(head)) << error.toStdString();
-    EXPECT_TRUE(error.endsWith(tail)) << error.toStdString();
-    EXPECT_GT(error.size(), head.size() + tail.size()) << "the cause is named";
-    EXPECT_EQ(ReadBytes(MapFile()), Cp1251(PlantMap()));
-    EXPECT_EQ(ReadBytes(ConfigFile()), PlantConfig());
-    ExpectEditsKept();
+    for (const QString &target : targets) {
+        SCOPED_TRACE(target.toStdString());
+        ASSERT_TRUE(QFile::link(target, BackupFolder()));
+        EXPECT_EQ(FailedClose({Moment(9), Moment(10)}),
+                  QStringLiteral("Папка резервных копий не годится для записи:\r\n%1\r\nЭто "
+                                 "символическая ссылка.\r\n\r\nИзменения не сохранены")
+                      .arg(BackupFolder()));
+        EXPECT_EQ(ReadBytes(MapFile()), Cp1251(PlantMap()));
+        EXPECT_EQ(ReadBytes(ConfigFile()), PlantConfig());
+        EXPECT_EQ(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList());
+        EXPECT_EQ(ReadBytes(Root() + QStringLiteral("/a-file")), "theirs");
+        EXPECT_FALSE(QFileInfo::exists(Root() + QStringLiteral("/nowhere")));
+        ExpectEditsKept();
+        ASSERT_TRUE(QFile::remove(BackupFolder()));
+        EXPECT_EQ(QDir(Settings()).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{QStringLiteral("map.conf"), QStringLiteral("opcclient.conf")}));
+    }
 }
 
 // A copy cut short (the file size limit stops it part way) leaves no half backup behind.
 TEST_F(CloseTest, ACopyCutShortLeavesNoPartialBackup)
 {
+    // A map large enough that the record of the save fits under the limit that cuts its copy.
+    const QByteArray map = Cp1251(PlantMap()) + Cp1251(QStringList(200, QStringLiteral("; ...")));
+    WriteBytes(MapFile(), map);
+    Load();
     EditBoth();
     // A second name makes the backup a copy (see AMapWithAnotherNameIsCopied); a file system
     // without such names copies anyway.
     AddName(MapFile(), Root() + QStringLiteral("/map-name.conf"));
     QString error;
     {
-        TFileSizeLimit limit(rlim_t(ReadBytes(MapFile()).size() / 2));
+        TFileSizeLimit limit(rlim_t(map.size() / 2));
         error = FailedClose({Moment(9), Moment(10)});
     }
-    EXPECT_TRUE(error.startsWith(QStringLiteral("Не удалось сделать резервную копию файла:")))
-        << error.toStdString();
-    EXPECT_EQ(QDir(BackupFolder()).entryList(QDir::Files), QStringList());
-    EXPECT_EQ(ReadBytes(MapFile()), Cp1251(PlantMap()));
+    EXPECT_EQ(error, QStringLiteral("Не удалось сделать резервную копию файла:\r\n%1\r\nв "
+                                    "%2\r\nFile too large\r\n\r\nИзменения не сохранены")
+                         .arg(MapFile(), Backup(QStringLiteral("map_zobrit231122140509.conf"))));
+    EXPECT_EQ(QDir(BackupFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(ReadBytes(MapFile()), map);
     EXPECT_EQ(ReadBytes(ConfigFile()), PlantConfig());
     ExpectEditsKept();
 }

@@ -185,11 +185,12 @@ INSTANTIATE_TEST_SUITE_P(ByStep, LoadStateTest,
 // Which registered hosts the question lists, and what OK deletes.
 struct TReconcileCase {
     const char *Name;
-    QStringList Servers;   // attributes of the configuration's server entries
-    QStringList MapHosts;  // hosts the map's tags name
-    QString Listed;        // the comma text of the question; empty: no question
-    QStringList Log;       // after OK
-    QStringList HostsLeft; // after OK
+    QStringList Servers;     // attributes of the configuration's server entries
+    QStringList MapHosts;    // hosts the map's tags name
+    QString Listed;          // the comma text of the question; empty: no question
+    QStringList Log;         // after OK
+    QStringList HostsLeft;   // after OK
+    QString Duplicated = {}; // the hosts the load reports as registered more than once
 };
 
 void PrintTo(const TReconcileCase &c, std::ostream *os)
@@ -208,15 +209,23 @@ TEST_P(ReconcileTest, QuestionAndDeletions)
     WriteMap(lines);
     WriteConfig(c.Servers);
 
+    std::vector<TMessageBox> boxes;
+    if (!c.Duplicated.isEmpty())
+        boxes.push_back({TMsgKind::Application,
+                         QStringLiteral("В файле\r\n%1\r\nнесколько записей с одним и тем же "
+                                        "OPC-сервером: %2\r\nПереименование сервера изменит их "
+                                        "все.")
+                             .arg(ConfigFile(), c.Duplicated),
+                         TMsgIcon::Warning, TMsgButtons::OK, TMsgResult::OK});
     if (c.Listed.isEmpty()) {
-        Load();
-        EXPECT_TRUE(Window.Boxes.empty());
+        Load(std::vector<TMsgResult>(boxes.size(), TMsgResult::OK));
+        EXPECT_EQ(Window.Boxes, boxes);
         EXPECT_FALSE(State.ConfigChanged);
         return;
     }
-    Load({TMsgResult::OK});
-    ASSERT_EQ(Window.Boxes.size(), 1u);
-    EXPECT_EQ(Window.Boxes[0], QuestionBox(c.Listed));
+    boxes.push_back(QuestionBox(c.Listed));
+    Load(std::vector<TMsgResult>(boxes.size(), TMsgResult::OK));
+    EXPECT_EQ(Window.Boxes, boxes);
     EXPECT_EQ(Window.Log, c.Log);
     EXPECT_EQ(State.ChangeCounter, 1 + c.Log.size());
     EXPECT_TRUE(State.ConfigChanged);
@@ -232,7 +241,8 @@ INSTANTIATE_TEST_SUITE_P(
                        {QStringLiteral("S1"), QStringLiteral("S3")},
                        {},
                        {},
-                       {}},
+                       {},
+                       QStringLiteral("S3")},
         TReconcileCase{"NoServers", {}, {QStringLiteral("S1")}, {}, {}, {}},
         TReconcileCase{"PrefixIsNotTheHost",
                        {QStringLiteral("host=\"S1\""), QStringLiteral("host=\"S10\"")},
@@ -247,7 +257,8 @@ INSTANTIATE_TEST_SUITE_P(
                        QStringLiteral("S2,S2"),
                        {QStringLiteral("1. Удален OPC-сервер: S2"),
                         QStringLiteral("2. Удален OPC-сервер: S2")},
-                       {QStringLiteral("S1")}},
+                       {QStringLiteral("S1")},
+                       QStringLiteral("S2")},
         TReconcileCase{"LetterCase",
                        {QStringLiteral("host=\"s1\""), QStringLiteral("host=\"S1\"")},
                        {QStringLiteral("S1")},
@@ -305,6 +316,31 @@ TEST_F(LoadTest, ReconciliationLooksAtTheServersOfDaWhereverItSorts)
     EXPECT_FALSE(State.ConfigChanged);
     EXPECT_EQ(Hosts(State),
               (QStringList{QStringLiteral("S1"), QStringLiteral("S2"), QStringLiteral("S3")}));
+}
+
+// A server that only a line's second tag names is in use: the load neither offers to delete it
+// nor leaves its devices out of the tree, in either form and order.
+TEST_F(LoadTest, EveryTagOfALineNamesAServerInUse)
+{
+    const QStringList lines[] = {
+        {QStringLiteral("<Item><Tag>DA.[S1") + Id + QStringLiteral("].D1.V</Tag> |Tag|:|DA.[S2") +
+         Id + QStringLiteral("].D2.V|</Item>")},
+        {QStringLiteral("|Tag|:|DA.[S1") + Id + QStringLiteral("].D1.V| <Tag>DA.[S2") + Id +
+         QStringLiteral("].D2.V</Tag>")},
+        {QStringLiteral("<Tag>DA.[S1") + Id + QStringLiteral("].D1.V</Tag><Tag>DA.[S2") + Id +
+         QStringLiteral("].D2.V</Tag>")},
+    };
+    for (const QStringList &map : lines) {
+        SCOPED_TRACE(map.first().toStdString());
+        WriteMap(map);
+        WriteConfig({QStringLiteral("host=\"S1\""), QStringLiteral("host=\"S2\"")});
+        Window.Boxes.clear();
+        Load();
+        EXPECT_TRUE(Window.Boxes.empty()) << "no server is offered for deletion";
+        EXPECT_FALSE(State.ConfigChanged);
+        EXPECT_NE(Node({QStringLiteral("[S1{...}]"), QStringLiteral("D1")}), nullptr);
+        EXPECT_NE(Node({QStringLiteral("[S2{...}]"), QStringLiteral("D2")}), nullptr);
+    }
 }
 
 TEST_F(LoadTest, DeletedServersAreGoneFromTheSavedConfigurationAndTheMapIsUntouched)

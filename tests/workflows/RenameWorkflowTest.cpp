@@ -212,6 +212,12 @@ QString Control(const char *codePoint)
                           "и другие управляющие символы (%1)")
         .arg(QString::fromLatin1(codePoint));
 }
+QString Invisible(const char *codePoint)
+{
+    return QStringLiteral("Недопустимый символ. Имя не может содержать невидимые символы "
+                          "форматирования и направления текста, разделители строк и абзацев (%1)")
+        .arg(QString::fromLatin1(codePoint));
+}
 QString Delimiter(const char *character)
 {
     return QStringLiteral("Недопустимый символ. Имя не может содержать символ ") +
@@ -255,6 +261,16 @@ INSTANTIATE_TEST_SUITE_P(
         TRefusalCase{"Nul", D1, QStringLiteral("D2") + QChar(0), Control("U+0000")},
         TRefusalCase{"Escape", S1, QStringLiteral("S\x1B"), Control("U+001B")},
         TRefusalCase{"Delete", D1, QStringLiteral("D\x7F"), Control("U+007F")},
+        // The categories, not a list: C1 controls (U+0098 would pass as a byte of windows-1251),
+        // format characters, line and paragraph separators, outside the basic plane too.
+        TRefusalCase{"NextLine", D1, QStringLiteral("D\u00852"), Control("U+0085")},
+        TRefusalCase{"C1Introducer", S1, QStringLiteral("S\u009B3"), Control("U+009B")},
+        TRefusalCase{"C1InTheMapsCodePage", D1, QStringLiteral("D\u0098"), Control("U+0098")},
+        TRefusalCase{"LineSeparator", D1, QStringLiteral("D\u20282"), Invisible("U+2028")},
+        TRefusalCase{"ParagraphSeparator", S1, QStringLiteral("S\u2029"), Invisible("U+2029")},
+        TRefusalCase{"RightToLeftOverride", D1, QStringLiteral("\u202ED2"), Invisible("U+202E")},
+        TRefusalCase{"ByteOrderMarkInside", S1, QStringLiteral("S\uFEFF3"), Invisible("U+FEFF")},
+        TRefusalCase{"LanguageTag", D1, QStringLiteral("D\U000E00012"), Invisible("U+E0001")},
         TRefusalCase{"Pipe", D1, QStringLiteral("D|2"), Delimiter("|")},
         // Line2's only tag would read D1.System.State, whose path ends at D1.
         TRefusalCase{"ReservedSystem",
@@ -272,6 +288,29 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.Name); });
 
 using RenameEdgeTest = PlantTest;
+using RenameDuplicateTest = WorkflowTest;
+
+// A host registered twice is renamed in every entry: none is left to read as unused.
+TEST_F(RenameDuplicateTest, ADuplicatedHostIsRenamedInEveryEntry)
+{
+    WriteMap({QStringLiteral("<Tag>DA.[S1") + Id + QStringLiteral("].D1.V</Tag>"),
+              QStringLiteral("<Tag>DA.[S2") + Id + QStringLiteral("].D1.V</Tag>")});
+    WriteConfig({QStringLiteral("host=\"S1\" n=\"1\""), QStringLiteral("host=\"S2\""),
+                 QStringLiteral("host=\"S1\" n=\"2\"")});
+    Load({TMsgResult::OK}); // the report of the duplicate
+    Window.Inputs = {QStringLiteral("S9")};
+    ASSERT_NE(RunRename(State, Window, Node({QStringLiteral("[S1{...}]")})), nullptr);
+    EXPECT_EQ(State.Configuration->OwnerDocument()->SaveToBytes(),
+              ConfigWith({QStringLiteral("host=\"S9\" n=\"1\""), QStringLiteral("host=\"S2\""),
+                          QStringLiteral("host=\"S9\" n=\"2\"")}));
+
+    // Onto a host that exists, every entry of the old one merges into it.
+    Window.Inputs = {QStringLiteral("S2")};
+    Window.Answers = {TMsgResult::OK}; // the merge
+    ASSERT_NE(RunRename(State, Window, Node({QStringLiteral("[S9{...}]")})), nullptr);
+    EXPECT_EQ(State.Configuration->OwnerDocument()->SaveToBytes(),
+              ConfigWith({QStringLiteral("host=\"S2\"")}));
+}
 
 TEST_F(RenameEdgeTest, NoSelectionOrTheProtocolNodeAsksNothing)
 {

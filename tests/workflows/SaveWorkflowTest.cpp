@@ -1,4 +1,6 @@
 #include "PlantFixture.h"
+#include "files/NativeFile.h"
+#include "files/SaveFault.h"
 #include "model/Errors.h"
 
 #ifndef _WIN32 // Linux mechanism: the file size limit
@@ -203,9 +205,9 @@ TEST_F(SaveTest, AFileChangedAfterTheSaveIsAskedAbout)
 }
 
 #ifndef _WIN32 // a write cut short by RLIMIT_FSIZE
-// The record is written once both files are in place; when it cannot be, the save stands, no
-// part of the record stays, and the error says so.
-TEST_F(SaveTest, ARecordThatCannotBeWrittenLeavesTheSaveDone)
+// The lines of the record go to the disk with the record of the save's intent, before any file
+// is replaced: a record that cannot be written saves nothing, and the error names it.
+TEST_F(SaveTest, ARecordThatCannotBeWrittenSavesNothing)
 {
     // Renames back and forth: the map ends as it was read, the record grows long.
     for (int i = 0; i < 30; ++i) {
@@ -223,15 +225,210 @@ TEST_F(SaveTest, ARecordThatCannotBeWrittenLeavesTheSaveDone)
     } catch (const EMaptagsError &e) {
         error = e.Message();
     }
-    const QString head =
-        QStringLiteral("Изменения сохранены, но не удалось записать протокол изменений:\r\n") +
-        BackupFolder() + QStringLiteral("/changes_zobrit231122140509.log\r\n");
-    EXPECT_TRUE(error.startsWith(head)) << error.toStdString();
-    EXPECT_GT(error.size(), head.size()) << "the system's reason follows";
-    EXPECT_EQ(Backups(), QStringList{QStringLiteral("map_zobrit231122140509.conf")});
-    EXPECT_EQ(Records(), QStringList{});
+    EXPECT_EQ(error, QStringLiteral("Не удалось записать файл:\r\n%1/.maptags-save\r\nFile too "
+                                    "large\r\n\r\nИзменения не сохранены")
+                         .arg(BackupFolder()));
+    EXPECT_EQ(QDir(BackupFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{});
     EXPECT_EQ(ReadBytes(MapFile()), map);
-    EXPECT_FALSE(State.MapChanged || State.ConfigChanged) << "the map was saved";
+    EXPECT_TRUE(State.MapChanged) << "the edits wait for the next save";
+}
+
+// A save that fails after one of its steps: before the first rename nothing is replaced; a
+// failure of the second rename puts back the first at once and says so; after both renames the
+// files are saved, and what the save could not finish the next load finishes and reports.
+class SaveFaultTest : public SaveTest {
+protected:
+    ~SaveFaultTest() override { SetSaveFault({}); }
+
+    QString FailedSave(TSaveStep step)
+    {
+        SetSaveFault({TSaveFault::TKind::Fail, int(step)});
+        QString error;
+        try {
+            Save({Moment(9), Moment(10)});
+            ADD_FAILURE() << "the save reported no error";
+        } catch (const EMaptagsError &e) {
+            error = e.Message();
+        }
+        SetSaveFault({});
+        return error;
+    }
+    void EditBoth()
+    {
+        Rename({QStringLiteral("[S1{...}]"), QStringLiteral("D1")}, QStringLiteral("D2"));
+        Rename({QStringLiteral("[S2{...}]")}, QStringLiteral("S4"));
+    }
+    void ExpectNoResidue()
+    {
+        EXPECT_EQ(QDir(Settings()).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{QStringLiteral("map.conf"), QStringLiteral("opcclient.conf")}));
+        EXPECT_FALSE(QFileInfo::exists(BackupFolder() + QStringLiteral("/.maptags-save")));
+    }
+};
+
+TEST_F(SaveFaultTest, AFailureBeforeTheFirstRenameReplacesNothing)
+{
+    EditBoth();
+    const QByteArray map = ReadBytes(MapFile());
+    const TSaveStep steps[] = {TSaveStep::IntentWritten, TSaveStep::BackupsMade,
+                               TSaveStep::TemporariesWritten, TSaveStep::IntentSealed};
+    for (const TSaveStep step : steps) {
+        SCOPED_TRACE(int(step));
+        EXPECT_TRUE(FailedSave(step).endsWith(QStringLiteral("\". Input/output error")));
+        EXPECT_EQ(ReadBytes(MapFile()), map);
+        EXPECT_EQ(ReadBytes(ConfigFile()), PlantConfig());
+        EXPECT_TRUE(State.MapChanged && State.ConfigChanged);
+        EXPECT_EQ(Records(), QStringList{});
+        ExpectNoResidue();
+    }
+    EXPECT_TRUE(Window.Boxes.empty());
+}
+
+TEST_F(SaveFaultTest, AFailedSecondRenamePutsBackTheFirstAndSaysSo)
+{
+    EditBoth();
+    const QByteArray map = ReadBytes(MapFile());
+    EXPECT_EQ(FailedSave(TSaveStep::FirstReplaced),
+              QStringLiteral("Не удалось заменить файл:\r\nCannot create file \"%1\". Input/output "
+                             "error\r\n\r\nУже замененный файл возвращен из резервной "
+                             "копии:\r\n%1 (из %2/map_zobrit231122140509.conf)\r\n\r\nИзменения "
+                             "не сохранены")
+                  .arg(MapFile(), BackupFolder()));
+    EXPECT_EQ(ReadBytes(MapFile()), map);
+    EXPECT_EQ(ReadBytes(ConfigFile()), PlantConfig());
+    EXPECT_EQ(BackupBytes(QStringLiteral("map_zobrit231122140509.conf")), map);
+    EXPECT_EQ(Records(), QStringList{});
+    EXPECT_TRUE(State.MapChanged && State.ConfigChanged);
+    ExpectNoResidue();
+}
+
+TEST_F(SaveFaultTest, AFailureAfterBothRenamesIsFinishedByTheNextLoad)
+{
+    EditBoth();
+    EXPECT_EQ(FailedSave(TSaveStep::SecondReplaced),
+              QStringLiteral("Cannot create file \"%1\". Input/output error").arg(ConfigFile()));
+    EXPECT_FALSE(State.MapChanged || State.ConfigChanged) << "both files hold the edits";
+    const QByteArray map = ReadBytes(MapFile());
+    EXPECT_NE(map, Cp1251(PlantMap()));
+    EXPECT_EQ(Records(), QStringList{});
+
+    Load({TMsgResult::OK});
+    EXPECT_EQ(Window.Boxes.back().Text,
+              QStringLiteral("Найдено прерванное сохранение: все файлы уже были записаны. "
+                             "Сохранение завершено, записан протокол изменений:\r\n%1/"
+                             "changes_zobrit231122140510.log")
+                  .arg(BackupFolder()));
+    EXPECT_EQ(BackupBytes(QStringLiteral("changes_zobrit231122140510.log")),
+              "1. DA.[S1{...}].D1. --> DA.[S1{...}].D2.\n"
+              "2. [S2{...}] --> [S4{...}]\n");
+    EXPECT_EQ(ReadBytes(MapFile()), map);
+    ExpectNoResidue();
+}
+
+// A link planted at the name of the save's record or of its next backup leads nowhere: the
+// record is replaced, not followed; the backup takes a free name.
+TEST_F(SaveFaultTest, LinksPlantedInTheBackupFolderAreNeverFollowed)
+{
+    EditBoth();
+    ASSERT_TRUE(QDir().mkpath(BackupFolder()));
+    const QString outside = Root() + QStringLiteral("/outside");
+    const QString planted[] = {QStringLiteral(".maptags-save.new"),
+                               QStringLiteral("map_zobrit231122140509.conf"),
+                               QStringLiteral("changes_zobrit231122140510.log")};
+    for (const QString &name : planted)
+        ASSERT_TRUE(QFile::link(outside, BackupFolder() + u'/' + name));
+    EXPECT_TRUE(Save({Moment(9), Moment(10)}));
+    EXPECT_FALSE(QFileInfo::exists(outside));
+    EXPECT_EQ(BackupBytes(QStringLiteral("map_zobrit231122140509_1.conf")), Cp1251(PlantMap()));
+    EXPECT_EQ(Records(), QStringList{QStringLiteral("changes_zobrit231122140510_1.log")});
+    ExpectNoResidue();
+}
+
+TEST_F(SaveFaultTest, ALinkAtTheRecordsOwnNameRefusesTheSave)
+{
+    EditBoth();
+    ASSERT_TRUE(QDir().mkpath(BackupFolder()));
+    const QString outside = Root() + QStringLiteral("/outside");
+    ASSERT_TRUE(QFile::link(outside, BackupFolder() + QStringLiteral("/.maptags-save")));
+    EXPECT_EQ(FailedSave(TSaveStep::Finished),
+              QStringLiteral("В папке резервных копий лежит не запись о сохранении, а чужой "
+                             "файл:\r\n%1/.maptags-save\r\n\r\nУдалите его; пока он там, "
+                             "файлы не сохраняются")
+                  .arg(BackupFolder()));
+    EXPECT_FALSE(QFileInfo::exists(outside));
+    EXPECT_EQ(ReadBytes(ConfigFile()), PlantConfig());
+    EXPECT_TRUE(State.MapChanged && State.ConfigChanged);
+}
+
+// Another program saving the same pair: the save waits a little, then gives up, names it and
+// changes nothing.
+TEST_F(SaveFaultTest, ASaveWhileAnotherProgramSavesChangesNothing)
+{
+    EditBoth();
+    TNativeLock other;
+    ASSERT_FALSE(other.TryLock(Settings() + QStringLiteral("/.map.conf.maptags-lock"), 0600,
+                               "maptags-cli 4242"));
+    EXPECT_EQ(FailedSave(TSaveStep::Finished),
+              QStringLiteral("Файлы сохраняет другая программа (maptags-cli, процесс 4242):\r\n"
+                             "%1\r\n\r\nИзменения не сохранены, сохраните их позже")
+                  .arg(Settings()));
+    EXPECT_FALSE(QFileInfo::exists(BackupFolder()));
+    EXPECT_EQ(ReadBytes(ConfigFile()), PlantConfig());
+    EXPECT_TRUE(State.MapChanged && State.ConfigChanged);
+}
+
+// The record of changes and a copied backup are no wider open than the files they record.
+TEST_F(SaveFaultTest, RecordAndCopiesTakeTheModesOfTheirFiles)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(MapFile()).constData(), 0600), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(ConfigFile()).constData(), 0640), 0);
+    // Another name makes the map's backup a copy.
+    ASSERT_EQ(::link(QFile::encodeName(MapFile()).constData(),
+                     QFile::encodeName(Root() + QStringLiteral("/other-name.conf")).constData()),
+              0);
+    EditBoth();
+    EXPECT_TRUE(Save({Moment(9), Moment(10)}));
+    const auto mode = [&](const QString &name) {
+        return NativeInfo(BackupFolder() + u'/' + name, false).Mode;
+    };
+    EXPECT_EQ(mode(QStringLiteral("map_zobrit231122140509.conf")), 0600u);
+    EXPECT_EQ(mode(QStringLiteral("opcclient_zobrit231122140510.conf")), 0640u);
+    EXPECT_EQ(mode(QStringLiteral("changes_zobrit231122140510.log")), 0600u);
+}
+
+// Run by the administrator, a save does not write into a backup folder that others may write to
+// or that belongs to another user than the map's owner: such a folder could have been prepared.
+TEST_F(SaveFaultTest, TheAdministratorRefusesABackupFolderOthersControl)
+{
+    if (!RunsAsAdministrator())
+        GTEST_SKIP() << "the rule holds for the administrator only";
+    EditBoth();
+    ASSERT_TRUE(QDir().mkpath(BackupFolder()));
+    const QByteArray folder = QFile::encodeName(BackupFolder());
+    const struct {
+        mode_t mode;
+        uid_t owner;
+        QString reason;
+    } cases[] = {
+        {0777, 0, QStringLiteral("В нее могут писать другие пользователи.")},
+        {0755, 1234, QStringLiteral("Ее владелец не владелец карты.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reason.toStdString());
+        ASSERT_EQ(::chmod(folder.constData(), c.mode), 0);
+        ASSERT_EQ(::chown(folder.constData(), c.owner, 0), 0);
+        EXPECT_EQ(FailedSave(TSaveStep::Finished),
+                  QStringLiteral("Папка резервных копий не годится для записи:\r\n%1\r\n%2"
+                                 "\r\n\r\nИзменения не сохранены")
+                      .arg(BackupFolder(), c.reason));
+        EXPECT_EQ(QDir(BackupFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+        EXPECT_EQ(ReadBytes(ConfigFile()), PlantConfig());
+    }
+    // A folder the administrator makes belongs to the map's owner.
+    ASSERT_TRUE(QDir(BackupFolder()).removeRecursively());
+    ASSERT_EQ(::chown(QFile::encodeName(MapFile()).constData(), 1234, 0), 0);
+    EXPECT_TRUE(Save({Moment(9), Moment(10)}));
+    EXPECT_EQ(NativeInfo(BackupFolder(), false).Owner, 1234u);
 }
 #endif
 
