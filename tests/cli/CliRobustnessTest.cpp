@@ -142,6 +142,10 @@ TEST_F(CliRobustnessTest, EveryStepOfAStoppedSaveIsResolvedByTheNextRun)
         default:
             break;
         }
+        // The program's message, quoted on one line of maptags-cli's own.
+        if (!told.isEmpty())
+            told = QStringLiteral("maptags-cli: \"") + told.chopped(1).replace(u'\n', u' ') +
+                   QStringLiteral("\"\n");
         EXPECT_EQ(next.Err, told);
         if (saved)
             EXPECT_EQ(ReadBytes(BackupNamed(QStringLiteral("changes_zobrit"))),
@@ -229,9 +233,11 @@ TEST_F(CliRobustnessTest, InputsAreTakenAsGivenAndBounded)
     const TOutcome bom = Cli({QStringLiteral("rename-server"), Map(), QStringLiteral("srv-north"),
                               QStringLiteral("\uFEFFsrv9")});
     EXPECT_EQ(bom.ExitCode, 1);
-    EXPECT_EQ(bom.Err, QStringLiteral("Недопустимый символ. Имя не может содержать невидимые "
-                                      "символы форматирования и направления текста, разделители "
-                                      "строк и абзацев (U+FEFF)\n"));
+    EXPECT_EQ(bom.Err,
+              QStringLiteral("maptags-cli: rename-server: \"Недопустимый символ. Имя не может "
+                             "содержать невидимые символы форматирования и направления текста, "
+                             "разделители строк и абзацев (U+FEFF)\"\n"
+                             "maptags-cli: no file was written\n"));
     EXPECT_EQ(ReadBytes(Map()), OldMap);
 }
 

@@ -514,8 +514,9 @@ TEST_F(CliTest, CheckAsJson)
 {
     const TRun run = Cli({QStringLiteral("check"), QStringLiteral("--json"), Map()});
     EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_EQ(run.Out, QStringLiteral("{\"tags\":16,\"unparsedLines\":[],\"unregisteredServers\":"
-                                      "[],\"unusedServers\":[\"srv-old\"]}\n"));
+    EXPECT_EQ(run.Out,
+              QStringLiteral("{\"duplicatedServers\":[],\"tags\":16,\"unparsedLines\":[],"
+                             "\"unregisteredServers\":[],\"unusedServers\":[\"srv-old\"]}\n"));
 }
 
 TEST_F(CliTest, ListAsJsonGivesKindsHostsClassIdsAndTheWarning)
