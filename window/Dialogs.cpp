@@ -175,6 +175,8 @@ void TInputQueryDialog::SetPreview(std::function<TRenamePreview(const QString &)
 {
     FPreviewOf = std::move(preview);
     connect(FEdit, &QLineEdit::textChanged, &FPreviewDelay, qOverload<>(&QTimer::start));
+    // Room for the count and for the lines cut around their changed part.
+    setMinimumWidth(PreviewWidth);
     UpdatePreview();
 }
 
@@ -185,7 +187,7 @@ namespace {
 QString MarkedLine(const QString &prefix, const QString &text, qsizetype start, qsizetype length)
 {
     qsizetype shownStart = start;
-    const QString cut = CutAround(text, shownStart, 90);
+    const QString cut = CutAround(text, shownStart, TInputQueryDialog::PreviewLineLength);
     return prefix + cut.left(shownStart).toHtmlEscaped() +
            QStringLiteral("<b style=\"background-color:#ffe68c\">") +
            cut.mid(shownStart, length).toHtmlEscaped() + QStringLiteral("</b>") +
@@ -221,6 +223,7 @@ void TInputQueryDialog::UpdatePreview()
     FPreview->setText(QStringLiteral("<span style=\"white-space:pre\">") +
                       rows.join(QStringLiteral("<br>")) + QStringLiteral("</span>"));
     FPreview->show();
+    adjustSize();
 }
 
 QString TInputQueryDialog::Value() const

@@ -74,6 +74,9 @@ public:
     void UpdatePreview();
     // How long typing must pause before the preview follows.
     static constexpr int PreviewDelayMs = 120;
+    // The width of a question with a preview, and how many characters of a line it shows.
+    static constexpr int PreviewWidth = 640;
+    static constexpr int PreviewLineLength = 80;
 
     QLabel *Prompt() const { return FPrompt; }
     QLabel *PreviewLabel() const { return FPreview; }
