@@ -6,6 +6,7 @@
 #include "errors/MaptagsError.h"
 #include "model/DevicePaths.h"
 #include "model/OPCTagHelper.h"
+#include "workflows/PathRules.h"
 #include "workflows/ServerInventory.h"
 #include "workflows/Workflows.h"
 
@@ -17,10 +18,9 @@
 namespace {
 
 // "srv1", "[srv1{...}]" and "[srv1{6C1F4A97-…}]" all name the server node [srv1{...}].
-QString ServerNodeText(const QString &server)
+QString ServerNodeOf(const QString &server)
 {
-    return server.startsWith(u'[') ? CollapseServerId(server)
-                                   : u'[' + server + QStringLiteral("{...}]");
+    return server.startsWith(u'[') ? CollapseServerId(server) : ServerNodeText(server);
 }
 
 // The elements of a node path as the tree shows it: "[srv1{...}].Pult1.Line2", with or without
@@ -34,8 +34,8 @@ QStringList PathElements(QString path)
     if (path.startsWith(u'[')) {
         const qsizetype end = path.indexOf(QStringLiteral("]."));
         if (end < 0)
-            return {ServerNodeText(path)};
-        elements.append(ServerNodeText(path.left(end + 1)));
+            return {ServerNodeOf(path)};
+        elements.append(ServerNodeOf(path.left(end + 1)));
         path.remove(0, end + 2);
     }
     elements += path.split(u'.');
@@ -55,7 +55,7 @@ TDeviceNode *NodeAtPath(const TDeviceTree &tree, const QString &path)
 
 TDeviceNode *ServerNode(const TDeviceTree &tree, const QString &server)
 {
-    return FindChildNode(tree, OpcDaNode(tree), ServerNodeText(server));
+    return FindChildNode(tree, OpcDaNode(tree), ServerNodeOf(server));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "opcclient/opcclient.h"
 #include "workflows/EditingState.h"
 #include "workflows/References.h"
+#include "workflows/WindowOps.h"
 
 #include <QStringList>
 #include <memory>
@@ -75,3 +76,7 @@ private:
     bool FMapChangedAfter = false, FConfigChangedAfter = false;
     bool FSavedDone = false;
 };
+
+// What the status line says of an edit: how many lines of the map and entries of the
+// configuration it changed; a warning when no line of the map changed.
+void ShowEditStatus(IWindowOps &window, const TEdit &edit, const QString &prefix = {});

@@ -104,3 +104,8 @@ QString HostOfServerNode(const QString &nodeText)
     const qsizetype brace = nodeText.indexOf(u'{');
     return (brace < 0 ? nodeText : nodeText.left(brace)).mid(1);
 }
+
+QString ServerNodeText(const QString &host)
+{
+    return u'[' + host + QStringLiteral("{...}]");
+}

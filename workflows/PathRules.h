@@ -36,3 +36,5 @@ QString CommaText(const QStringList &entries);
 
 // The host a server node names: its text before the first "{" without the leading "[".
 QString HostOfServerNode(const QString &nodeText);
+// The text of the server node of a host, its class identifier hidden: "[host{...}]".
+QString ServerNodeText(const QString &host);

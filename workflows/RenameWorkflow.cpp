@@ -133,6 +133,92 @@ TDeviceNode *NamesakeServer(const TEditingState &state, const TDeviceNode &serve
     return namesake != &server ? namesake : nullptr;
 }
 
+// Asks for the node's new name: a server by its host, a device or sub-device by its text. None
+// when the user cancels or keeps the name (a change of letter case alone is a change).
+std::optional<QString> AskNewName(IWindowOps &window, const TDeviceNode &node,
+                                  const QString &oldValue)
+{
+    const std::optional<QString> answer = window.InputQuery(
+        QStringLiteral("Переименовать элемент"), oldValue + QStringLiteral(": "), oldValue);
+    if (!answer || *answer == oldValue)
+        return std::nullopt;
+    QString newValue = *answer;
+    // A dot would split a device name into two tag elements; a host keeps its dots.
+    if (node.Level() != 1)
+        newValue.replace(u'.', u'_');
+    return newValue;
+}
+
+// The log line, the status line and the flags of a finished rename.
+std::unique_ptr<TEdit> FinishRename(TEditingState &state, IWindowOps &window,
+                                    std::unique_ptr<TEdit> edit, bool configChanged,
+                                    const QString &oldText, const QString &newText)
+{
+    edit->Finish(true, configChanged);
+    const QString entry = QStringLiteral(". ") + oldText + QStringLiteral(" --> ") + newText;
+    edit->LogEntries = {entry};
+    edit->LoggedLines = {AppendChangeLogEntry(state, window, entry)};
+    ShowEditStatus(window, *edit);
+    return edit;
+}
+
+// A server renamed to a new host: every reference to it, whatever class identifier it carries,
+// and its opcclient.conf entries; renamed to the host another server node shows, it merges into
+// that node, as the next load would show them, once the user agrees.
+std::unique_ptr<TEdit> RenameServer(TEditingState &state, IWindowOps &window, TDeviceNode *server,
+                                    const QString &newHost)
+{
+    const QString oldHost = HostOfServerNode(server->Text());
+    TDeviceNode *mergeTarget = NamesakeServer(state, *server, ServerNodeText(newHost));
+    if (mergeTarget &&
+        window.ShowMessage(
+            {TMsgKind::TopMost,
+             QStringLiteral("На карте уже есть OPC-сервер\r\n%1\r\n\r\nЕсли вы не хотите, "
+                            "чтобы после переименования OPC-серверы были объединены,"
+                            "\r\nнеобходимо выбрать другое имя.\r\n\r\nВыполнить "
+                            "переименование и склейку ?")
+                 .arg(mergeTarget->Text()),
+             TMsgIcon::Question, TMsgButtons::OKCancel, TMsgResult::OK, TQuestion::ConfirmMerge}) !=
+            TMsgResult::OK)
+        return nullptr;
+
+    // A rename that finds no reference changes nothing at all.
+    auto edit = std::make_unique<TEdit>(state);
+    if (edit->ReplaceInMap(RenamePatterns(state.Map, *server, newHost)) == 0) {
+        ShowNoReference(window, QStringLiteral("DA.") + server->Text());
+        return nullptr;
+    }
+    // The configuration counts as changed even when no entry has the old host.
+    if (state.Configuration)
+        RenameConfiguredHost(*edit, *state.Configuration, oldHost, newHost);
+
+    // The log shows the node texts, placeholder and all.
+    const QString oldText = server->Text();
+    const QString newText = ServerNodeText(newHost);
+    if (mergeTarget)
+        edit->Tree().MergeInto(server, mergeTarget);
+    else
+        edit->Tree().SetText(server, newText);
+    return FinishRename(state, window, std::move(edit), true, oldText, newText);
+}
+
+// A device or sub-device renamed: its references under every class identifier with which the
+// map names its server, each keeping its own. Full paths ending in "." match whole elements
+// only: D1 leaves D10 alone.
+std::unique_ptr<TEdit> RenameDevice(TEditingState &state, IWindowOps &window, TDeviceNode *device,
+                                    const QString &newName)
+{
+    auto edit = std::make_unique<TEdit>(state);
+    const QString oldPath = TreePath(*device, device->Text());
+    if (edit->ReplaceInMap(RenamePatterns(state.Map, *device, newName)) == 0) {
+        ShowNoReference(window, oldPath);
+        return nullptr;
+    }
+    const QString newPath = TreePath(*device, newName);
+    edit->Tree().SetText(device, newName);
+    return FinishRename(state, window, std::move(edit), false, oldPath + u'.', newPath + u'.');
+}
+
 } // namespace
 
 QString NewNameRefusal(const TEditingState &state, const TDeviceNode &node, const QString &newValue)
@@ -157,85 +243,18 @@ std::unique_ptr<TEdit> RunRename(TEditingState &state, IWindowOps &window, TDevi
         return nullptr;
     const bool isServer = selected->Level() == 1;
 
-    // A server is asked for by its host, a device or sub-device by its text.
-    QString oldValue = isServer ? HostOfServerNode(selected->Text()) : selected->Text();
-
-    // A change of letter case alone is a change.
-    const std::optional<QString> answer = window.InputQuery(
-        QStringLiteral("Переименовать элемент"), oldValue + QStringLiteral(": "), oldValue);
-    if (!answer || *answer == oldValue)
+    const std::optional<QString> newValue = AskNewName(
+        window, *selected, isServer ? HostOfServerNode(selected->Text()) : selected->Text());
+    if (!newValue)
         return nullptr;
-    QString newValue = *answer;
-
-    // A dot would split a device name into two tag elements; a host keeps its dots.
-    if (!isServer)
-        newValue.replace(u'.', u'_');
 
     const auto busy = window.ShowBusyCursor();
 
     // Names that would corrupt the map, then the sibling test.
-    if (const QString refusal = NewNameRefusal(state, *selected, newValue); !refusal.isEmpty()) {
+    if (const QString refusal = NewNameRefusal(state, *selected, *newValue); !refusal.isEmpty()) {
         ShowError(window, refusal);
         return nullptr;
     }
-
-    // A server renamed to the host another server node shows merges into it, as the next load
-    // would show them: the user agrees first.
-    TDeviceNode *mergeTarget = nullptr;
-    if (isServer) {
-        mergeTarget = NamesakeServer(state, *selected, u'[' + newValue + QStringLiteral("{...}]"));
-        if (mergeTarget &&
-            window.ShowMessage(
-                {TMsgKind::TopMost,
-                 QStringLiteral("На карте уже есть OPC-сервер\r\n%1\r\n\r\nЕсли вы не хотите, "
-                                "чтобы после переименования OPC-серверы были объединены,"
-                                "\r\nнеобходимо выбрать другое имя.\r\n\r\nВыполнить "
-                                "переименование и склейку ?")
-                     .arg(mergeTarget->Text()),
-                 TMsgIcon::Question, TMsgButtons::OKCancel, TMsgResult::OK,
-                 TQuestion::ConfirmMerge}) != TMsgResult::OK)
-            return nullptr;
-    }
-
-    // Every reference to the node is replaced; a rename that finds none changes nothing at all.
-    auto edit = std::make_unique<TEdit>(state);
-    const TReferencePatterns patterns = RenamePatterns(state.Map, *selected, newValue);
-    if (isServer) {
-        // Every reference to the server, whatever class identifier it carries.
-        if (edit->ReplaceInMap(patterns) == 0) {
-            ShowNoReference(window, QStringLiteral("DA.") + selected->Text());
-            return nullptr;
-        }
-
-        // The configuration counts as changed even when no entry has the old host.
-        if (state.Configuration)
-            RenameConfiguredHost(*edit, *state.Configuration, oldValue, newValue);
-
-        // The log shows the node texts, placeholder and all.
-        oldValue = selected->Text();
-        newValue = u'[' + newValue + QStringLiteral("{...}]");
-        if (mergeTarget)
-            edit->Tree().MergeInto(selected, mergeTarget);
-        else
-            edit->Tree().SetText(selected, newValue);
-    } else {
-        // Every class identifier with which the map names the node keeps its own; full paths
-        // ending in "." match whole elements only: D1 leaves D10 alone.
-        const QString newName = newValue;
-        const QString oldPath = TreePath(*selected, oldValue);
-        oldValue = oldPath + u'.';
-        newValue = TreePath(*selected, newName) + u'.';
-        if (edit->ReplaceInMap(patterns) == 0) {
-            ShowNoReference(window, oldPath);
-            return nullptr;
-        }
-        edit->Tree().SetText(selected, newName);
-    }
-    edit->Finish(true, isServer);
-
-    const QString entry = QStringLiteral(". ") + oldValue + QStringLiteral(" --> ") + newValue;
-    edit->LogEntries = {entry};
-    edit->LoggedLines = {AppendChangeLogEntry(state, window, entry)};
-    ShowEditStatus(window, *edit);
-    return edit;
+    return isServer ? RenameServer(state, window, selected, *newValue)
+                    : RenameDevice(state, window, selected, *newValue);
 }

@@ -78,7 +78,3 @@ bool RunClose(TEditingState &state, IWindowOps &window, const std::function<QDat
 void RunUndo(TEditingState &state, IWindowOps &window, TEdit &edit);
 // Does a taken-back edit again; the log gets the edit's lines again.
 void RunRedo(TEditingState &state, IWindowOps &window, TEdit &edit);
-
-// What the status line says of an edit: how many lines of the map and entries of the
-// configuration it changed; a warning when no line of the map changed.
-void ShowEditStatus(IWindowOps &window, const TEdit &edit, const QString &prefix = {});

@@ -598,9 +598,10 @@ TEST_F(CliTest, SuccessIsWhatTheEditChanged)
     const bool written = ReadBytes(Map()) != map;
     EXPECT_EQ(run.ExitCode, written ? 0 : 1) << run.Err.toStdString();
     EXPECT_EQ(QFileInfo::exists(Backups()), written);
-    if (!written)
+    if (!written) {
         EXPECT_EQ(run.Err, QStringLiteral("maptags-cli: move-device: nothing changed\n"
                                           "maptags-cli: no file was written\n"));
+    }
 }
 
 } // namespace

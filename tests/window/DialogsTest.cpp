@@ -92,8 +92,11 @@ TEST(QtDialogsTest, AnOfferToShowTheChangesKeepsTheBoxAndItsButtons)
     box.Buttons = TMsgButtons::OKCancel;
 
     // "Изменения…" shows the changes and brings the same box back; its own buttons answer.
-    for (const auto &[key, result] : {std::pair{Qt::Key_Escape, TMsgResult::Cancel},
-                                      std::pair{Qt::Key_Return, TMsgResult::OK}}) {
+    for (const auto &keyAndResult : {std::pair{Qt::Key_Escape, TMsgResult::Cancel},
+                                     std::pair{Qt::Key_Return, TMsgResult::OK}}) {
+        // Plain names: the lambda below captures the key, which a structured binding cannot be.
+        const Qt::Key key = keyAndResult.first;
+        const TMsgResult result = keyAndResult.second;
         int shown = 0;
         QStringList buttons;
         QTimer::singleShot(0, [&] {
