@@ -72,7 +72,7 @@ std::unique_ptr<TEdit> RunMove(TEditingState &state, IWindowOps &window, TDevice
         edit->Tree().MoveTo(device, target);
     // A server left without devices goes too, unless a tag names the server itself.
     if (oldServer->ChildCount() == 0 &&
-        !state.Map.Contains(QStringLiteral("DA.[") + HostOfServerNode(oldServer->Text()) + u'{'))
+        !state.Map.Contains(ServerReferenceLead(HostOfServerNode(oldServer->Text()))))
         edit->Tree().Delete(oldServer);
     ShowEditStatus(window, *edit);
     return edit;

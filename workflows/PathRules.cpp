@@ -109,3 +109,8 @@ QString ServerNodeText(const QString &host)
 {
     return u'[' + host + QStringLiteral("{...}]");
 }
+
+QString ServerReferenceLead(const QString &host)
+{
+    return QStringLiteral("DA.[") + host + u'{';
+}

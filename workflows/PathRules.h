@@ -38,3 +38,6 @@ QString CommaText(const QStringList &entries);
 QString HostOfServerNode(const QString &nodeText);
 // The text of the server node of a host, its class identifier hidden: "[host{...}]".
 QString ServerNodeText(const QString &host);
+// How every map reference to a host's server begins, whatever class identifier follows:
+// "DA.[host{".
+QString ServerReferenceLead(const QString &host);

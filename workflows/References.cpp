@@ -111,7 +111,7 @@ TReferencePatterns WithNewName(TReferencePatterns references, const TDeviceNode 
 {
     for (TReferencePattern &pattern : references) {
         if (node.Level() == 1)
-            pattern.New = QStringLiteral("DA.[") + newName + u'{';
+            pattern.New = ServerReferenceLead(newName);
         else
             pattern.New = pattern.Old.chopped(node.Text().size() + 1) + newName + u'.';
     }
@@ -131,7 +131,7 @@ TReferencePatterns NodePatterns(const TMapDocument &map, const TDeviceNode &node
 {
     if (node.Level() == 1) {
         // Every class identifier at once: the host is all that changes.
-        const QString reference = QStringLiteral("DA.[") + HostOfServerNode(node.Text()) + u'{';
+        const QString reference = ServerReferenceLead(HostOfServerNode(node.Text()));
         return {{reference, reference}};
     }
     const QString path = TreePath(node, node.Text()) + u'.';
