@@ -21,7 +21,7 @@ int RunWindowProgram(int &argc, char **argv)
 
     TMaptagsApplication app(argc, argv);
     ApplicationTitle(); // fixed from the executable's name before any box needs it
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/maptags/icons/org.maptags.maptags.svg")));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(MAPTAGS_WINDOW_ICON)));
     InstallQtTranslations(app);
     TrySetStyle(QStringLiteral("Iceberg Classico"));
 

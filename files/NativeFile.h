@@ -29,6 +29,7 @@ struct TNativeInfo {
     std::uint32_t Group = 0;
     std::uint64_t Links = 0;       // how many names the file has
     bool WritableByOthers = false; // anyone not its owner or group may change it
+    std::uint32_t Attributes = 0;  // Windows' own flags of the file (hidden, system); 0 elsewhere
 
     // Whether both name one file and its content did not change in between (its size and
     // modification time; a second name given to it changes neither).
@@ -124,6 +125,10 @@ private:
 
 // Renames temporary over target, both in one folder; the target's old file goes.
 std::error_code ReplaceNative(const QString &temporary, const QString &target);
+// Whether the file at path may be replaced now. On Windows a program that keeps the file open
+// without letting others delete it (the dispatch system holds its map so) keeps it from being
+// replaced: errc::device_or_resource_busy. POSIX systems replace any file; a missing one is fine.
+std::error_code ProbeReplaceable(const QString &path);
 // Removes a name (a link itself, never what it leads to).
 std::error_code RemoveNative(const QString &path);
 // Flushes the folder that holds path, so that a rename or creation in it lasts.

@@ -301,6 +301,12 @@ std::error_code ReplaceNative(const QString &temporary, const QString &target)
     return result(::rename(native(temporary).constData(), native(target).constData()));
 }
 
+std::error_code ProbeReplaceable(const QString &)
+{
+    // A rename replaces a file whoever holds it open.
+    return {};
+}
+
 std::error_code RemoveNative(const QString &path)
 {
     return result(::unlink(native(path).constData()));

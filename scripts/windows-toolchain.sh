@@ -154,7 +154,7 @@ cmake -G Ninja -S "$xml_src" -B "$work/build/libxml2" -DCMAKE_TOOLCHAIN_FILE="$t
     -DLIBXML2_WITH_ICU=OFF -DLIBXML2_WITH_LZMA=OFF -DLIBXML2_WITH_ZLIB=OFF \
     -DLIBXML2_WITH_HTTP=OFF -DLIBXML2_WITH_FTP=OFF -DLIBXML2_WITH_TESTS=OFF \
     -DLIBXML2_WITH_PROGRAMS=OFF >"$work/libxml2-configure.log"
-nice -n 19 cmake --build "$work/build/libxml2" --parallel "$jobs" >&2
+cmake --build "$work/build/libxml2" --parallel "$jobs" >&2
 cmake --install "$work/build/libxml2" >/dev/null
 
 step "qtbase"
@@ -173,7 +173,7 @@ cmake -G Ninja -S "$qtbase_src" -B "$work/build/qtbase" -DCMAKE_TOOLCHAIN_FILE="
     -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF \
     -DFEATURE_system_doubleconversion=OFF -DFEATURE_system_libb2=OFF \
     >"$work/qtbase-configure.log"
-nice -n 19 cmake --build "$work/build/qtbase" --parallel "$jobs" >&2
+cmake --build "$work/build/qtbase" --parallel "$jobs" >&2
 cmake --install "$work/build/qtbase" >/dev/null
 
 # The build folders and sources are not needed again; other recipes' caches are stale.

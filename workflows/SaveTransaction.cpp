@@ -54,6 +54,30 @@ QString UnsafeFolderReason(const TNativeInfo &folder, const TNativeInfo &map)
     return {};
 }
 
+// A file another program keeps open, so that it cannot be replaced now (on Windows the dispatch
+// system holds its map so): the edits stay, to be saved once it lets go.
+EMaptagsError HeldOpenError(const QString &path)
+{
+    return EMaptagsError(QStringLiteral("Файл открыт другой программой:\r\n%1\r\n\r\nЗакройте "
+                                        "ее и сохраните снова. Изменения не сохранены")
+                             .arg(Shown(path)));
+}
+
+// Stops the save before anything is touched when a file cannot be replaced now.
+void CheckReplaceable(const std::vector<TSavedFile> &files)
+{
+    for (const TSavedFile &file : files) {
+        const std::error_code error = ProbeReplaceable(TFileReplacement::TargetOf(file.Path));
+        if (error == std::errc::device_or_resource_busy)
+            throw HeldOpenError(file.Path);
+        if (error)
+            throw EMaptagsError(
+                QStringLiteral(
+                    "Не удалось записать файл:\r\n%1\r\n%2\r\n\r\nИзменения не сохранены")
+                    .arg(Shown(file.Path), NativeReason(error)));
+    }
+}
+
 [[noreturn]] void ThrowUnsafeFolder(const QString &folder, const QString &reason)
 {
     throw EMaptagsError(
@@ -285,6 +309,7 @@ void RunSaveTransaction(
     const std::function<void(const std::vector<TFileReplacement::TStaged> &)> &replaced)
 {
     PassSaveStep(TSaveStep::Locked, backups.Path());
+    CheckReplaceable(files);
 
     // The intent record, before anything is touched.
     TSaveIntent intent;
@@ -346,8 +371,11 @@ void RunSaveTransaction(
 
         // Each rename but the last may be followed by a failure that puts it back.
         for (;;) {
-            if (const std::error_code error = replacement.Replace(replacedCount))
+            if (const std::error_code error = replacement.Replace(replacedCount)) {
+                if (error == std::errc::device_or_resource_busy)
+                    throw HeldOpenError(files[replacedCount].Path);
                 throw EFileWriteError(Shown(files[replacedCount].Path), NativeReason(error));
+            }
             if (++replacedCount == files.size())
                 break;
             PassSaveStep(TSaveStep::FirstReplaced, files[replacedCount - 1].Path);

@@ -1,0 +1,112 @@
+// What a save meets on Windows alone: a map another program keeps open (the dispatch system holds
+// its own), a read-only file and a folder in a file's place. Each stops the save before either
+// file changes, and the edits wait for the next save.
+#include "PlantFixture.h"
+
+#include <QProcess>
+
+#include <windows.h>
+
+namespace {
+
+class HeldFileSaveTest : public PlantTest {
+protected:
+    void SetUp() override
+    {
+        PlantTest::SetUp();
+        // A server rename edits both files.
+        Window.Inputs = {QStringLiteral("S4")};
+        RunRename(State, Window, Node({QStringLiteral("[S2{...}]")}));
+        Window.ExpectScriptUsed();
+        ASSERT_TRUE(State.MapChanged && State.ConfigChanged);
+        MapBefore = ReadBytes(MapFile());
+        ConfigBefore = ReadBytes(ConfigFile());
+    }
+
+    // The message of a save that fails, or an empty one.
+    QString FailedSave()
+    {
+        try {
+            RunSave(State, Window, [] { return Moment(); });
+        } catch (const EMaptagsError &error) {
+            return error.Message();
+        }
+        return {};
+    }
+
+    void ExpectUnsaved()
+    {
+        EXPECT_EQ(ReadBytes(MapFile()), MapBefore);
+        EXPECT_EQ(ReadBytes(ConfigFile()), ConfigBefore);
+        EXPECT_EQ(Backups(), QStringList{});
+        EXPECT_EQ(Records(), QStringList{});
+        EXPECT_TRUE(State.MapChanged && State.ConfigChanged) << "the edits wait for the next save";
+        EXPECT_EQ(QDir(Settings()).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{QStringLiteral("map.conf"), QStringLiteral("opcclient.conf")}));
+    }
+
+    QByteArray MapBefore;
+    QByteArray ConfigBefore;
+};
+
+TEST_F(HeldFileSaveTest, AFileHeldOpenStopsTheSaveAndALaterSaveSucceeds)
+{
+    for (const QString &held : {MapFile(), ConfigFile()}) {
+        SCOPED_TRACE(held.toStdString());
+        QProcess holder;
+        holder.start(QStringLiteral(MAPTAGS_HOLD_FILE), {QDir::toNativeSeparators(held)});
+        ASSERT_TRUE(holder.waitForReadyRead(10000));
+        ASSERT_EQ(holder.readAll().trimmed(), "held");
+
+        EXPECT_EQ(FailedSave(), QStringLiteral("Файл открыт другой программой:\r\n%1\r\n\r\n"
+                                               "Закройте ее и сохраните снова. Изменения не "
+                                               "сохранены")
+                                    .arg(QDir::toNativeSeparators(held)));
+        ExpectUnsaved();
+
+        holder.closeWriteChannel();
+        ASSERT_TRUE(holder.waitForFinished(10000));
+        ASSERT_EQ(holder.exitCode(), 0);
+    }
+    EXPECT_EQ(FailedSave(), QString());
+    EXPECT_FALSE(State.MapChanged || State.ConfigChanged);
+    EXPECT_NE(ReadBytes(MapFile()), MapBefore);
+    EXPECT_EQ(Backups().size(), 2);
+}
+
+TEST_F(HeldFileSaveTest, AReadOnlyFileIsNotReplaced)
+{
+    const std::wstring map = QDir::toNativeSeparators(MapFile()).toStdWString();
+    ASSERT_TRUE(SetFileAttributesW(map.c_str(), FILE_ATTRIBUTE_READONLY));
+    const QString message = FailedSave();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Не удалось записать файл:\r\n%1\r\n")
+                                       .arg(QDir::toNativeSeparators(MapFile()))))
+        << message.toStdString();
+    EXPECT_TRUE(message.endsWith(QStringLiteral("\r\n\r\nИзменения не сохранены")));
+    ExpectUnsaved();
+    EXPECT_EQ(GetFileAttributesW(map.c_str()), DWORD(FILE_ATTRIBUTE_READONLY));
+}
+
+TEST_F(HeldFileSaveTest, HiddenAndArchiveFlagsStayWithTheSavedFile)
+{
+    const std::wstring map = QDir::toNativeSeparators(MapFile()).toStdWString();
+    ASSERT_TRUE(SetFileAttributesW(map.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+    EXPECT_EQ(FailedSave(), QString());
+    EXPECT_NE(ReadBytes(MapFile()), MapBefore);
+    EXPECT_EQ(GetFileAttributesW(map.c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE),
+              DWORD(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+}
+
+TEST_F(HeldFileSaveTest, AFolderInTheConfigurationsPlaceStopsTheSave)
+{
+    ASSERT_TRUE(QFile::remove(ConfigFile()));
+    ASSERT_TRUE(QDir().mkdir(ConfigFile()));
+    ConfigBefore.clear();
+    const QString message = FailedSave();
+    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(ConfigFile()))) << message.toStdString();
+    EXPECT_EQ(ReadBytes(MapFile()), MapBefore);
+    EXPECT_TRUE(QFileInfo(ConfigFile()).isDir());
+    EXPECT_TRUE(State.MapChanged && State.ConfigChanged);
+}
+
+} // namespace
