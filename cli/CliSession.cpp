@@ -10,6 +10,7 @@
 #include "workflows/ServerInventory.h"
 #include "workflows/Workflows.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -312,8 +313,10 @@ TCliExit TCliSession::Save()
     }
     ReportMessages({});
     if (map)
-        Say(ReportStream(), QStringLiteral("written: ") + FState.LoadedMapPath);
+        Say(ReportStream(),
+            QStringLiteral("written: ") + QDir::toNativeSeparators(FState.LoadedMapPath));
     if (config)
-        Say(ReportStream(), QStringLiteral("written: ") + FState.LoadedConfigPath);
+        Say(ReportStream(),
+            QStringLiteral("written: ") + QDir::toNativeSeparators(FState.LoadedConfigPath));
     return TCliExit::Done;
 }

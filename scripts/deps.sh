@@ -9,6 +9,7 @@ packages=(
     xvfb xauth fonts-dejavu-core libqt6svg6
     dpkg-dev desktop-file-utils appstream man-db
     patch
+    librsvg2-bin icoutils locales
 )
 
 missing=()

@@ -2,7 +2,7 @@
 # Runs the same edits with the Linux maptags-cli and with the Windows one under Wine, on the demo
 # map in UTF-8, UTF-16 and windows-1251, and compares every byte they leave behind: the map, the
 # opcclient.conf, the backups and the records of changes (their names carry the time of the save
-# and are compared without it), and what each command printed.
+# and are compared without it), and what each command printed. Then the trees of the test maps.
 #   scripts/windows-compare.sh LINUX-CLI WINDOWS-CLI
 # Wine's environment (WINEPREFIX, WINEPATH, the Russian locale) comes from scripts/windows.sh.
 set -euo pipefail
@@ -56,11 +56,14 @@ run() {
         done
         "${program[@]}" "${words[@]}" >>"$out" 2>&1 || echo "exit $?" >>"$out"
     done
-    # Console output on Windows ends its lines with CR LF; the folders it names differ by side,
-    # and so do the times in the backups' names.
+    # A Windows console program writes in the ANSI code page (1251 here) and ends its lines with
+    # CR LF; the folders it names differ by side, and so do the times in the backups' names.
+    if [ "$side" != "${side%-windows}" ]; then
+        iconv -f windows-1251 -t utf-8 "$out" >"$out.utf8" && mv "$out.utf8" "$out"
+    fi
     local folder
     folder="${map_arg%[\\/]*}"
-    FOLDER="$folder" perl -pi -e 's/\r$//; s/\Q$ENV{FOLDER}\E/SETTINGS/g; tr{\\}{/}; s/_zobrit[0-9]+/_zobrit/g' "$out"
+    FOLDER="$folder" perl -pi -e 's/\r$//; tr{\\}{/}; (my $f = $ENV{FOLDER}) =~ tr{\\}{/}; s/\Q$f\E/SETTINGS/g; s/_zobrit[0-9]+(_[0-9]+)?/_zobrit/g' "$out"
 }
 
 status=0
@@ -80,7 +83,7 @@ for encoding in windows-1251 utf-8 utf-16le; do
     # Every file's bytes, named without the time of its save.
     for side in linux windows; do
         (cd "$work/$encoding-$side" &&
-            find settings -type f -exec md5sum {} + | sed 's/_zobrit[0-9]*/_zobrit/' | sort >sums)
+            find settings -type f -exec md5sum {} + | sed 's/_zobrit[0-9]*\(_[0-9]*\)\?/_zobrit/' | sort >sums)
     done
     if ! diff -u "$work/$encoding-linux/sums" "$work/$encoding-windows/sums" ||
         ! diff -u "$work/$encoding-linux/out" "$work/$encoding-windows/out"; then
@@ -88,6 +91,20 @@ for encoding in windows-1251 utf-8 utf-16le; do
         status=1
     else
         echo "windows-compare: $encoding: $(wc -l <"$work/$encoding-linux/sums") files and the output alike"
+    fi
+done
+
+# The tree's order and the merging of paths that differ in case come from each system's own
+# collation (ICU on Linux, CompareStringEx on Windows), which differ where the README says: the
+# trees of the test maps are shown side by side where they differ, for the eye, not as a failure.
+for map in "$root"/tests/model/data/*.conf; do
+    linux_tree="$("$linux_cli" list "$map" 2>&1 || true)"
+    windows_tree="$(wine "$windows_cli" list "$(winepath -w "$map" 2>/dev/null)" 2>&1 | tr -d '\r' || true)"
+    if [ "$linux_tree" = "$windows_tree" ]; then
+        echo "windows-compare: the tree of $(basename "$map") alike"
+    else
+        echo "windows-compare: the tree of $(basename "$map") differs (Linux, then Windows):"
+        diff -u <(echo "$linux_tree") <(echo "$windows_tree") | tail -n +3 || true
     fi
 done
 exit $status

@@ -2,9 +2,12 @@
 // its own), a read-only file and a folder in a file's place. Each stops the save before either
 // file changes, and the edits wait for the next save.
 #include "PlantFixture.h"
+#include "errors/MaptagsError.h"
 
 #include <QProcess>
 
+// Lean: the full header declares an IXMLDocument of its own.
+#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 namespace {
