@@ -38,7 +38,7 @@ cmake --build "$build" --parallel "$(nproc)" --target gen_map model_bench workfl
     window_bench check_bench
 
 if [ "$linearity" = 1 ]; then
-    exec "$root/scripts/linearity.sh" --runs "$runs"
+    exec "$root/scripts/linearity.sh" --runs "$runs" --shape "$shape"
 fi
 
 case "$shape" in
