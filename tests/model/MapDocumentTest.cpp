@@ -177,7 +177,7 @@ TEST_F(MapDocumentFiles, InvalidUtf8FailsWithTheOffsetAndKeepsTheDocument)
         {bom + QByteArray(8, '\x80'), 3}, // no character starts near the middle
         // Blocks of sixteen ASCII bytes are passed over at once: what lies between them is
         // checked up to the ASCII byte that follows.
-        {bom + QByteArray(16, 'a') + "\xD0" + QByteArray(32, 'b'), 3 + 16}, // cut short
+        {bom + QByteArray(16, 'a') + "\xD0" + QByteArray(32, 'b'), 3 + 16},         // cut short
         {bom + QByteArray(32, 'a') + "\xD0\x9F\x80" + QByteArray(31, 'b'), 3 + 34}, // one too many
         {bom + QByteArray(13, 'a') + "\xD0\x9F" + QByteArray(33, 'b') + "\x9F" +
              QByteArray(40, 'c'),
