@@ -1,6 +1,6 @@
 // gen_map: writes a large, realistic map.conf and its opcclient.conf for the benchmarks.
 //
-//   gen_map [--lines N] [--seed S] [--shape default|held-out] OUTDIR
+//   gen_map [--lines N] [--seed S] [--shape default|held-out|dense] OUTDIR
 //
 // Writes OUTDIR/utf8/{map.conf,opcclient.conf,names.txt} (the map as UTF-8 with a byte-order
 // mark) and OUTDIR/cp1251/{...} (the same map in windows-1251 without a mark), CR LF line ends.
@@ -11,6 +11,9 @@
 // same kinds of lines with the longer attributes, descriptions and value names of a site's
 // real screens, over fewer devices: at 1,000,000 lines about 167 MB in UTF-8, 147 MB in
 // windows-1251 and 45,800 device paths, the map the load's targets were first measured on.
+// The dense shape has the held-out shape's long lines, but about 85 % of them carry a tag,
+// several on some lines, and consecutive tags mostly name the same device, as the value lists
+// of a site's objects do: at 1,000,000 lines about 50,000 device paths.
 
 #include <cstdint>
 #include <cstdio>
@@ -60,11 +63,13 @@ struct TShape {
         int Lo, Hi;
     } Consoles, Dvils, Hubs, Lines, Modules, Ports;
     bool Verbose; // longer attributes, descriptions and value names
+    bool Dense;   // most lines carry a tag
 };
 
 const TShape kShapes[] = {
-    {"default", 40, {15, 35}, {10, 30}, {5, 15}, {10, 26}, {0, 8}, {1, 4}, false},
-    {"held-out", 40, {15, 36}, {10, 30}, {5, 15}, {8, 22}, {0, 8}, {1, 4}, true},
+    {"default", 40, {15, 35}, {10, 30}, {5, 15}, {10, 26}, {0, 8}, {1, 4}, false, false},
+    {"held-out", 40, {15, 36}, {10, 30}, {5, 15}, {8, 22}, {0, 8}, {1, 4}, true, false},
+    {"dense", 40, {15, 35}, {10, 30}, {5, 15}, {10, 26}, {0, 8}, {1, 4}, true, true},
 };
 
 struct TDevice {
@@ -157,9 +162,9 @@ public:
     // `first`: paths the first tags name, with the fixed class id, so that even a short map
     // holds the servers and devices the benchmarks edit.
     TMapWriter(const std::vector<TServer> &servers, TRandom &rnd, std::vector<TPathRef> first,
-               bool verbose)
+               bool verbose, bool dense)
         : FServers(servers), FRnd(rnd), FPaths(AllPaths(servers)), FFirst(std::move(first)),
-          FVerbose(verbose)
+          FVerbose(verbose), FDense(dense)
     {
         // Every path appears at least once: the next tags walk a shuffled list of all paths.
         FOrder.resize(FPaths.size());
@@ -195,7 +200,9 @@ public:
                 continue;
             }
             int kind = FRnd.Range(1, 100);
-            if (kind <= 50)
+            if (FDense)
+                DenseLine(line, kind);
+            else if (kind <= 50)
                 ElementBlock(line);
             else if (kind <= 85)
                 line(PipeLine());
@@ -206,6 +213,44 @@ public:
     }
 
 private:
+    // The dense shape: of every 100 lines about 15 draw, 28 are pipe lines and 57 lines of
+    // element tags; a tenth of the tagged lines carry a second or third tag. The drawings and
+    // pipe lines go without the held-out shape's hints and extra attributes, so that the map
+    // keeps its size.
+    template <class Line> void DenseLine(Line &line, int kind)
+    {
+        if (kind <= 15) {
+            line(PlainDecoration());
+            return;
+        }
+        const int tags = FRnd.Chance(90) ? 1 : FRnd.Range(2, 3);
+        if (kind <= 43) {
+            std::string text = PipeLine(RunPath(), false);
+            for (int t = 1; t < tags; ++t)
+                text += "Tag|:|" + Tag(RunPath()) + "|";
+            line(text);
+            return;
+        }
+        std::string text = "    ";
+        for (int t = 0; t < tags; ++t)
+            text += "<Tag>" + Tag(RunPath()) + "</Tag>";
+        line(text);
+    }
+
+    // The path of the next tag in the dense shape: the same as the last one for a run of 1 to 8
+    // tags, the values of one device side by side.
+    const TPathRef &RunPath()
+    {
+        if (FRunLeft == 0 || FNextFirst < FFirst.size()) {
+            FRunLeft = FRnd.Range(1, 8);
+            FRun = NextPath();
+            FRunFixedId = FFixedId;
+        }
+        --FRunLeft;
+        FFixedId = FRunFixedId;
+        return FRun;
+    }
+
     const TPathRef &NextPath()
     {
         FFixedId = FNextFirst < FFirst.size();
@@ -310,14 +355,15 @@ private:
                "\" BlinkOn=\"#FFFF00\" BlinkOff=\"" + Colour() + "\"";
     }
 
-    std::string PipeLine()
+    std::string PipeLine() { return PipeLine(NextPath(), FVerbose); }
+
+    std::string PipeLine(const TPathRef &p, bool details)
     {
-        const TPathRef &p = NextPath();
         ++FObject;
         std::string text = "  Button|Name|btn" + Num(FObject) + "|Caption|" + Caption(p) +
                            "|Left|" + Coord() + "|Top|" + Coord() + "|Tag|:|" + Tag(p) +
                            "|Format|%.1f|Color|" + Colour() + "|Font|Tahoma|Size|9|Visible|1|";
-        if (FVerbose)
+        if (details)
             text += "Hint|" + Caption(p) + ": " + Description() + "|Align|Center|Border|1|" +
                     "BorderColor|" + Colour() + "|Bold|0|Italic|0|Layer|" + Num(FRnd.Range(1, 5)) +
                     "|Action|Write|Confirm|1|";
@@ -361,6 +407,10 @@ private:
     bool FFixedId = false;
     int FObject = 0;
     bool FVerbose;
+    bool FDense;
+    TPathRef FRun{};
+    int FRunLeft = 0;
+    bool FRunFixedId = false;
 };
 
 // UTF-8 to windows-1251 for the characters the generator writes: ASCII and Cyrillic.
@@ -498,7 +548,7 @@ int main(int argc, char **argv)
     const TShape *shape = &kShapes[0];
     std::filesystem::path outDir;
     const char *usage =
-        "usage: gen_map [--lines N>=2] [--seed S] [--shape default|held-out] OUTDIR\n";
+        "usage: gen_map [--lines N>=2] [--seed S] [--shape default|held-out|dense] OUTDIR\n";
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--lines" && i + 1 < argc)
@@ -537,7 +587,7 @@ int main(int argc, char **argv)
         std::ofstream cp1251(outDir / "cp1251" / "map.conf", std::ios::binary);
         utf8 << "\xEF\xBB\xBF";
         TBenchNames benchNames(servers);
-        TMapWriter writer(servers, rnd, benchNames.Paths(), shape->Verbose);
+        TMapWriter writer(servers, rnd, benchNames.Paths(), shape->Verbose, shape->Dense);
         std::string bufUtf8, bufAnsi;
         auto flush = [&] {
             utf8 << bufUtf8;

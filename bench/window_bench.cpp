@@ -181,7 +181,7 @@ int RunDriver(const std::string &dir, int repeat)
     const std::string grepCommand =
         "LC_ALL=C grep -c Tag " + qMap + " > " + ShellQuote((temp / "grep.out").string());
 
-    std::vector<double> grepTimes, peaks;
+    std::vector<double> grepTimes, grepCpu, cpu, peaks;
     std::vector<std::vector<double>> moments(std::size(Moments));
     std::string nodes;
     for (int i = 0; i < repeat; ++i) {
@@ -189,6 +189,7 @@ int RunDriver(const std::string &dir, int repeat)
         if (grep.ExitCode != 0)
             throw std::runtime_error("command failed: " + grepCommand);
         grepTimes.push_back(grep.Time.Wall);
+        grepCpu.push_back(grep.Time.Cpu);
 
         const double start = SteadySeconds();
         const TChildRun run = RunChild({SelfPath(), "--child", map});
@@ -197,6 +198,7 @@ int RunDriver(const std::string &dir, int repeat)
         const auto values = ReadKeyValues(run.Output);
         for (size_t m = 0; m < std::size(Moments); ++m)
             moments[m].push_back(NumberValue(values, Moments[m]) - start);
+        cpu.push_back(run.Time.Cpu);
         peaks.push_back(double(run.PeakKb) * 1024);
         nodes = Value(values, "nodes");
     }
@@ -224,6 +226,11 @@ int RunDriver(const std::string &dir, int repeat)
                 at("shown").Median * 1000, at("auto_load").Median * 1000,
                 at("window_paint").Median * 1000, at("load").Median * 1000,
                 at("filled").Median * 1000, at("paint").Median * 1000, at("painted").Median * 1000);
+    // The child ends as soon as its tree is painted: its processor time is the start's.
+    const double ourCpu = Spread(cpu).Median, theirCpu = Spread(grepCpu).Median;
+    std::printf("  processor time (user + system, medians): %.1f ms to the painted tree, grep "
+                "%.1f ms, %.2fx\n",
+                ourCpu * 1000, theirCpu * 1000, ourCpu / theirCpu);
     std::printf("  peak memory of the child: %.1f MiB = %.2fx the map file (%.2fx-%.2fx)\n",
                 peak.Median / (1024 * 1024), peak.Median / double(mapBytes),
                 peak.Min / double(mapBytes), peak.Max / double(mapBytes));

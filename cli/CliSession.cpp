@@ -156,7 +156,8 @@ TCliExit TCliSession::List()
 
 TCliExit TCliSession::Check()
 {
-    const TTagCensus census = TakeTagCensus(FState.Map);
+    // The load's scan counted the map as read; only an edit since makes a scan of its own needed.
+    const TTagCensus census = FEdits.empty() ? FState.LoadedMapCensus : TakeTagCensus(FState.Map);
     const QStringList unused = UnusedServerHosts(FState);
     const QStringList unregistered = UnregisteredServerHosts(FState);
     QStringList unparsed;

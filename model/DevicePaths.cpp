@@ -10,11 +10,16 @@
 #include <QHashFunctions>
 #include <QLocale>
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <numeric>
 #include <optional>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 QList<QStringView> TagsOfLine(QStringView line)
 {
@@ -37,19 +42,38 @@ QCollator DevicePathCollator()
 
 namespace {
 
-// Offset of the first occurrence of word in bytes at or after from, or -1. The word starts with
-// a byte that is rare in a map ("T" of "Tag"), so the vectorised byte search does the work.
+// Offset of the first occurrence of word (at least 3 bytes) in bytes at or after from, or -1.
+// Sixteen places are tried at once for the word's first three bytes: a search for its first byte
+// alone stops at every "T" of "Top", "Tahoma" or "Text" of a dense map.
 qsizetype FindWord(QByteArrayView bytes, QByteArrayView word, qsizetype from)
 {
     const char *const data = bytes.data();
-    const char *const end = data + bytes.size();
-    for (const char *at = data + from; end - at >= word.size(); ++at) {
-        at = static_cast<const char *>(std::memchr(at, word[0], size_t(end - at)));
-        if (!at || end - at < word.size())
-            return -1;
-        if (std::memcmp(at + 1, word.data() + 1, size_t(word.size() - 1)) == 0)
-            return at - data;
+    const qsizetype size = bytes.size();
+    const qsizetype length = word.size();
+    const auto matchesAt = [&](qsizetype at) {
+        return std::memcmp(data + at, word.data(), size_t(length)) == 0;
+    };
+    qsizetype at = from;
+#ifdef __SSE2__
+    const __m128i first = _mm_set1_epi8(word[0]), second = _mm_set1_epi8(word[1]),
+                  third = _mm_set1_epi8(word[2]);
+    const auto load = [data](qsizetype offset) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + offset));
+    };
+    for (; at + 18 <= size; at += 16) {
+        auto mask = unsigned(_mm_movemask_epi8(_mm_and_si128(
+            _mm_and_si128(_mm_cmpeq_epi8(load(at), first), _mm_cmpeq_epi8(load(at + 1), second)),
+            _mm_cmpeq_epi8(load(at + 2), third))));
+        for (; mask != 0; mask &= mask - 1) {
+            const qsizetype candidate = at + std::countr_zero(mask);
+            if (candidate + length <= size && matchesAt(candidate))
+                return candidate;
+        }
     }
+#endif
+    for (; at + length <= size; ++at)
+        if (matchesAt(at))
+            return at;
     return -1;
 }
 
@@ -128,24 +152,31 @@ QByteArrayView BytesOf(const QString &path)
 // compares hashes (kept in the slot, so that most misses touch no other memory) before bytes,
 // which it finds from the slot with their size in front of them. A slot's place follows from the
 // hash it keeps, so that a larger table is filled from the slots without reading a string again.
+// Most tags of a map name the device of the tag before them (an object's values side by side):
+// a string equal to the last one added is known before it is hashed.
 class TDistinctStrings {
 public:
     TDistinctStrings() : FSlots(1024) {}
 
     void Add(QByteArrayView bytes)
     {
+        if (FLast != NoString && Stored(FLast) == bytes)
+            return;
         const auto tag = quint32(qHash(bytes) >> 32) | 1; // never 0, which marks a free slot
         const size_t mask = FSlots.size() - 1;
         for (size_t slot = Place(tag, mask);; slot = (slot + 1) & mask) {
             TSlot &entry = FSlots[slot];
             if (entry.Tag == 0) {
                 entry = {tag, Append(bytes)};
+                FLast = entry.Offset;
                 if (FOffsets.size() * 2 > FSlots.size())
                     Grow();
                 return;
             }
-            if (entry.Tag == tag && Stored(entry.Offset) == bytes)
+            if (entry.Tag == tag && Stored(entry.Offset) == bytes) {
+                FLast = entry.Offset;
                 return;
+            }
         }
     }
 
@@ -206,20 +237,34 @@ private:
         FSlots = std::move(table);
     }
 
+    static constexpr quint32 NoString = ~quint32(0);
+
     std::vector<TSlot> FSlots;
     std::vector<quint32> FOffsets; // of each string in FText, in the order added
     QByteArray FText;
+    quint32 FLast = NoString; // offset of the string last added or found again
 };
 
 } // namespace
 
 namespace {
 
-// The distinct non-empty device paths of the lines, as bytes.
-TDistinctStrings DistinctPathBytes(const TMapDocument &map, TLineRange range)
+// Counts a tag of the line into the census: a tag that gives a device path, or its line as one
+// whose tags do not all give one.
+void CountTag(TTagCensus &census, int line, bool givesPath)
+{
+    if (givesPath)
+        ++census.Tags;
+    else if (census.UnparsedLines.isEmpty() || census.UnparsedLines.back() != line)
+        census.UnparsedLines.append(line);
+}
+
+// The distinct non-empty device paths of the lines, as bytes; the census of their tags on the way.
+TDistinctStrings DistinctPathBytes(const TMapDocument &map, TLineRange range, TTagCensus &census)
 {
     TDistinctStrings distinct;
-    ForEachTaggedLine(map, range, [&](int, const auto &path) {
+    ForEachTaggedLine(map, range, [&](int line, const auto &path) {
+        CountTag(census, line, !path.isEmpty());
         if (!path.isEmpty())
             distinct.Add(BytesOf(path));
     });
@@ -236,11 +281,11 @@ QCollator CopyOf(const QCollator &collator)
     return copy;
 }
 
-// Calls take(path) for each distinct device path, in the order CollectDevicePaths lists them.
-// Each path is decoded just before it is handed over, into storage reused from path to path:
-// no list of all paths is ever held.
-void ForEachDevicePath(const TMapDocument &map, const QCollator &collator,
-                       const std::function<void(QStringView)> &take)
+// Calls take(path) for each distinct device path, in the order CollectDevicePaths lists them,
+// and returns the census TakeTagCensus takes. Each path is decoded just before it is handed over,
+// into storage reused from path to path: no list of all paths is ever held.
+TTagCensus ForEachDevicePath(const TMapDocument &map, const QCollator &collator,
+                             const std::function<void(QStringView)> &take)
 {
     // Exact repeats are dropped on the bytes of each path; only the distinct paths, in the order
     // they are first met, are decoded. The same bytes always decode to the same text. A large
@@ -249,17 +294,20 @@ void ForEachDevicePath(const TMapDocument &map, const QCollator &collator,
     const bool parallel = map.Bytes().size() >= ParallelBytes;
     const int middle = parallel ? map.LineAt(map.Bytes().size() / 2) : map.Count();
     TDistinctStrings distinctBytes, secondHalf;
+    TTagCensus census, secondCensus;
     RunSideBySide(
         [&] {
-            secondHalf = DistinctPathBytes(map, {middle, map.Count()});
+            secondHalf = DistinctPathBytes(map, {middle, map.Count()}, secondCensus);
         },
         [&] {
-            distinctBytes = DistinctPathBytes(map, {0, middle});
+            distinctBytes = DistinctPathBytes(map, {0, middle}, census);
         },
         parallel);
     for (qsizetype i = 0; i < secondHalf.Count(); ++i)
         distinctBytes.Add(secondHalf.At(i));
     secondHalf = {};
+    census.Tags += secondCensus.Tags;
+    census.UnparsedLines += secondCensus.UnparsedLines;
     distinctBytes.Seal();
 
     // Each distinct path is collated once, again in two halves side by side. The texts are not
@@ -320,6 +368,7 @@ void ForEachDevicePath(const TMapDocument &map, const QCollator &collator,
         decode(at, text);
         take(text);
     }
+    return census;
 }
 
 } // namespace
@@ -336,32 +385,28 @@ QStringList CollectDevicePaths(const TMapDocument &map)
     return CollectDevicePaths(map, DevicePathCollator());
 }
 
-void BuildDeviceTree(TDeviceTree &tree, const TMapDocument &map, const QCollator &collator)
+TTagCensus BuildDeviceTree(TDeviceTree &tree, const TMapDocument &map, const QCollator &collator)
 {
     // The batch opens with the first path: a map without paths leaves the tree, and whoever
     // observes it, untouched.
     std::optional<TDeviceTreeUpdate> batch;
     TDevicePathBuilder builder(tree);
-    ForEachDevicePath(map, collator, [&](QStringView path) {
+    return ForEachDevicePath(map, collator, [&](QStringView path) {
         if (!batch)
             batch.emplace(tree);
         builder.Add(path);
     });
 }
 
-void BuildDeviceTree(TDeviceTree &tree, const TMapDocument &map)
+TTagCensus BuildDeviceTree(TDeviceTree &tree, const TMapDocument &map)
 {
-    BuildDeviceTree(tree, map, DevicePathCollator());
+    return BuildDeviceTree(tree, map, DevicePathCollator());
 }
 
 TTagCensus TakeTagCensus(const TMapDocument &map)
 {
     TTagCensus census;
-    ForEachTaggedLine(map, {0, map.Count()}, [&](int line, const auto &path) {
-        if (!path.isEmpty())
-            ++census.Tags;
-        else if (census.UnparsedLines.isEmpty() || census.UnparsedLines.back() != line)
-            census.UnparsedLines.append(line);
-    });
+    ForEachTaggedLine(map, {0, map.Count()},
+                      [&](int line, const auto &path) { CountTag(census, line, !path.isEmpty()); });
     return census;
 }

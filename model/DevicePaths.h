@@ -12,12 +12,20 @@ QStringList CollectDevicePaths(const TMapDocument &map, const QCollator &collato
 // The same with the collation of the user's locale, letter case ignored (DevicePathCollator).
 QStringList CollectDevicePaths(const TMapDocument &map);
 
+// What the tag scan makes of a whole map, for a report.
+struct TTagCensus {
+    int Tags = 0;             // tags that give a device path
+    QList<int> UnparsedLines; // 0-based lines with a tag that gives no device path
+};
+TTagCensus TakeTagCensus(const TMapDocument &map);
+
 // Adds the paths CollectDevicePaths lists to the tree, in its order, as BuildDeviceTree of that
 // list does (one reset for the observer; none when the map has no paths). Each path goes in as
-// soon as it is decoded, so that the list is never held whole beside the tree.
-void BuildDeviceTree(TDeviceTree &tree, const TMapDocument &map, const QCollator &collator);
+// soon as it is decoded, so that the list is never held whole beside the tree. Returns the
+// census of the map, which its scan takes on the way (as TakeTagCensus does).
+TTagCensus BuildDeviceTree(TDeviceTree &tree, const TMapDocument &map, const QCollator &collator);
 // The same with DevicePathCollator.
-void BuildDeviceTree(TDeviceTree &tree, const TMapDocument &map);
+TTagCensus BuildDeviceTree(TDeviceTree &tree, const TMapDocument &map);
 
 // Case-insensitive collation of the user's locale; Russian when the locale names no language
 // (C or POSIX), since the maps this program edits are Cyrillic.
@@ -26,10 +34,3 @@ QCollator DevicePathCollator();
 // Every map tag a line carries, in element form (<Tag>...</Tag>) or pipe form (|Tag|:|...|), in
 // their order (see TagScan::ForEachTagOfLine).
 QList<QStringView> TagsOfLine(QStringView line);
-
-// What the tag scan makes of a whole map, for a report.
-struct TTagCensus {
-    int Tags = 0;             // tags that give a device path
-    QList<int> UnparsedLines; // 0-based lines with a tag that gives no device path
-};
-TTagCensus TakeTagCensus(const TMapDocument &map);

@@ -14,7 +14,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -119,7 +124,55 @@ qsizetype Utf8SplitPoint(QByteArrayView bytes)
     return 0;
 }
 
+// Whether the bytes are valid UTF-8, as isValidUtf8() tells, with every sixteen bytes of ASCII
+// passed over at once: most bytes of a map are ASCII, and Qt's check takes one at a time. Only
+// the stretches between such blocks are checked; each starts and ends beside an ASCII byte, which
+// no character continues into, so the whole is valid exactly when every stretch is.
+bool IsValidUtf8(QByteArrayView bytes)
+{
+    const char *const data = bytes.data();
+    qsizetype stretch = 0; // where the stretch not yet checked starts
+#ifdef __SSE2__
+    qsizetype at = 0;
+    for (; at + 16 <= bytes.size(); at += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at));
+        if (_mm_movemask_epi8(block) != 0)
+            continue;
+        if (at > stretch && !QByteArrayView(data + stretch, at - stretch).isValidUtf8())
+            return false;
+        stretch = at + 16;
+    }
+#endif
+    return QByteArrayView(data + stretch, bytes.size() - stretch).isValidUtf8();
+}
+
 // Reads what is left of the file after head into one buffer with room to spare.
+// Reads into bytes, after what it holds, until it holds at least `until` bytes or the file ends.
+void ReadUntil(QFile &file, const QString &fileName, QByteArray &bytes, qsizetype until)
+{
+    const qsizetype had = bytes.size();
+    bytes.resize(until);
+    qsizetype at = had;
+    while (at < until) {
+        const qint64 got = file.read(bytes.data() + at, until - at);
+        if (got < 0)
+            ThrowOpenError(fileName, file.errorString());
+        if (got == 0)
+            break;
+        at += got;
+    }
+    bytes.resize(at);
+}
+
+// Writes a byte into every page of [begin, end), so that the system supplies them (zeroed) now.
+void TouchPages(char *begin, char *end)
+{
+    constexpr std::uintptr_t page = 4096;
+    auto at = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) & ~(page - 1);
+    for (; at < reinterpret_cast<std::uintptr_t>(end); at += page)
+        *reinterpret_cast<volatile char *>(at) = 0;
+}
+
 QByteArray ReadRest(QFile &file, const QString &fileName, QByteArrayView head)
 {
     QByteArray bytes;
@@ -128,6 +181,16 @@ QByteArray ReadRest(QFile &file, const QString &fileName, QByteArrayView head)
         ThrowOpenError(fileName, TooLarge()); // refused before a byte is read
     ReserveLargeBytes(bytes, expected + expected / SlackDivisor + 16);
     bytes.append(head);
+    if (expected >= ParallelBytes) {
+        // The system zeroes each fresh page before the read fills it, which costs more than the
+        // copy: a second thread has the pages of the second half supplied while this one reads
+        // the first half. It starts past the page that holds the first half's end, which the
+        // read here writes.
+        const qsizetype half = expected / 2;
+        char *const storage = bytes.data(); // reserved: stays in place until the capacity is used
+        RunSideBySide([&] { TouchPages(storage + half + 1, storage + expected); },
+                      [&] { ReadUntil(file, fileName, bytes, half); }, true);
+    }
     for (;;) {
         // The file may have grown since its size was taken: read until it ends.
         if (bytes.capacity() - bytes.size() < 4096)
@@ -199,12 +262,12 @@ void TMapDocument::LoadFromFile(const QString &FileName)
         [&] {
             hash.Add(ByteOrderMark(encoding));
             hash.Add(bytes);
-            secondValid = !utf8 || QByteArrayView(bytes).sliced(split).isValidUtf8();
+            secondValid = !utf8 || IsValidUtf8(QByteArrayView(bytes).sliced(split));
         },
         [&] {
             if (codec.KeepsFileBytes())
                 lines = FindLines(bytes, codec);
-            firstValid = !utf8 || QByteArrayView(bytes).first(split).isValidUtf8();
+            firstValid = !utf8 || IsValidUtf8(QByteArrayView(bytes).first(split));
         },
         bytes.size() >= ParallelBytes);
     if (!firstValid || !secondValid)

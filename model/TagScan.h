@@ -82,17 +82,17 @@ template <typename Char> TView<Char> CutBefore(TView<Char> &text, TView<Char> de
 template <typename Char, typename TTake> void ForEachTagOfLine(TView<Char> line, TTake &&take)
 {
     constexpr std::size_t none = TView<Char>::npos;
-    // Most lines of a map carry no tag at all: one search tells.
-    if (line.find(Word<Char, "Tag">) == none)
-        return;
     std::size_t from = 0;
     for (;;) {
-        const std::size_t element = line.find(Word<Char, "<Tag">, from);
-        const std::size_t pipe = line.find(Word<Char, "|Tag">, from);
-        if (element == none && pipe == none)
+        // The first "<Tag" or "|Tag" at or after from: the first "Tag" after it behind a "<" or
+        // a "|". "Tag" is rare in a line, while "|" separates every field of a pipe line.
+        std::size_t word = line.find(Word<Char, "Tag">, from + 1);
+        while (word != none && line[word - 1] != Char('<') && line[word - 1] != Char('|'))
+            word = line.find(Word<Char, "Tag">, word + 1);
+        if (word == none)
             return;
-        const bool isElement = element < pipe;
-        const std::size_t opener = isElement ? element : pipe;
+        const std::size_t opener = word - 1;
+        const bool isElement = line[opener] == Char('<');
         const TView<Char> open = isElement ? Word<Char, "Tag>"> : Word<Char, "Tag|:|">;
         const TView<Char> close = isElement ? Word<Char, "</Tag"> : Word<Char, "|">;
         const std::size_t start = line.find(open, opener + 1);

@@ -8,7 +8,7 @@ packages=(
     libxml2-dev libgtest-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core libqt6svg6
     dpkg-dev desktop-file-utils appstream man-db
-    patch
+    patch time
     librsvg2-bin icoutils locales
 )
 

@@ -11,8 +11,11 @@
 # Beside the ratio: the same ratio of processor times, and the peer's wall-clock ratio (grep,
 # sed and cp are linear, so a peer far from 1.0 says the load still differed).
 #
-#   scripts/linearity.sh [--runs N] [--sizes "L1 L2 ..."] [--encodings "utf8 cp1251"] [--report]
+#   scripts/linearity.sh [--runs N] [--sizes "L1 L2 ..."] [--encodings "utf8 cp1251"]
+#                        [--shape default|held-out|dense] [--report]
 #
+# --shape takes the maps of that shape (gen_map --shape), kept apart in data-linear-SHAPE/, with
+# their tables in linearity-SHAPE.log and .tsv.
 # The benchmarks' tables go to build-bench/linearity.log, their rows to build-bench/linearity.tsv;
 # --report prints the summary of that file again without measuring. It expects the benchmarks
 # built in build-bench/ (scripts/bench.sh --linearity builds them first). The ratio compares the
@@ -24,13 +27,15 @@ runs=5
 sizes="100000 1000000 4000000"
 encodings="utf8 cp1251"
 report=0
+shape=default
 while [ $# -gt 0 ]; do
     case "$1" in
     --runs | --repeat) runs="$2"; shift 2 ;;
     --sizes) sizes="$2"; shift 2 ;;
     --encodings) encodings="$2"; shift 2 ;;
+    --shape) shape="$2"; shift 2 ;;
     --report) report=1; shift ;;
-    *) echo "usage: $0 [--runs N] [--sizes \"L1 L2 ...\"] [--encodings \"utf8 cp1251\"] [--report]" >&2
+    *) echo "usage: $0 [--runs N] [--sizes \"L1 L2 ...\"] [--encodings \"utf8 cp1251\"] [--shape S] [--report]" >&2
         exit 2 ;;
     esac
 done
@@ -41,11 +46,14 @@ for program in gen_map model_bench workflow_bench; do
     fi
 done
 
-data="$build/data-linear"
-results="$build/linearity.tsv"
+# The default shape keeps the names it always had.
+suffix=""
+[ "$shape" = default ] || suffix="-$shape"
+data="$build/data-linear$suffix"
+results="$build/linearity$suffix.tsv"
 if [ "$report" = 0 ]; then
     rm -f "$results"
-    log="$build/linearity.log"
+    log="$build/linearity$suffix.log"
     echo "== Machine: $(nproc) cores, $(uname -sr), load average $(cut -d' ' -f1-3 /proc/loadavg)" |
         tee "$log"
     for lines in $sizes; do
@@ -53,7 +61,7 @@ if [ "$report" = 0 ]; then
         if [ ! -f "$dir/utf8/names.txt" ] || [ "$(sed -n 's/^lines=//p' "$dir/utf8/names.txt")" != "$lines" ]; then
             echo "== Generating the maps ($lines lines) in $dir"
             rm -rf "$dir"
-            "$build/bench/gen_map" --lines "$lines" "$dir" >/dev/null
+            "$build/bench/gen_map" --lines "$lines" --shape "$shape" "$dir" >/dev/null
         fi
     done
     for round in $(seq 1 "$runs"); do

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -24,4 +26,20 @@ std::optional<std::string> TunablesWithHugePageHeap(const char *current)
         start = end + 1;
     }
     return tunables + ':' + setting;
+}
+
+bool HugePageHeapCanPay(char **argv)
+{
+    bool namesFile = false;
+    for (char **argument = argv + 1; *argument; ++argument) {
+        std::error_code error;
+        const std::filesystem::path path(*argument);
+        if (!std::filesystem::is_regular_file(path, error))
+            continue; // an option, a word of a command, a folder or no file at all
+        const std::uintmax_t size = std::filesystem::file_size(path, error);
+        if (error || size >= HugePageHeapMinBytes)
+            return true;
+        namesFile = true;
+    }
+    return !namesFile;
 }

@@ -14,8 +14,16 @@
 // huge pages; nothing when current already decides glibc.malloc.hugetlb, either way.
 std::optional<std::string> TunablesWithHugePageHeap(const char *current);
 
+// Whether starting again with the heap in huge pages can pay for itself: the start again costs
+// a few milliseconds (the libraries loaded twice), which only a large map's load wins back. False
+// when the arguments (argv[1] on, up to the null) name a file and every file they name is smaller
+// than HugePageHeapMinBytes; true when one names a larger file or none names a file at all (the
+// window then opens the map it remembers, which may be large).
+constexpr unsigned long long HugePageHeapMinBytes = 16ull << 20;
+bool HugePageHeapCanPay(char **argv);
+
 // Starts this program again in place, with the same arguments and its heap in huge pages, unless
-// it already runs so or its environment decided otherwise. Called first in main(); where the
-// program cannot be started again, and on systems without glibc, it returns and the program goes
-// on as it is.
+// it already runs so, its environment decided otherwise or it cannot pay (HugePageHeapCanPay).
+// Called first in main(); where the program cannot be started again, and on systems without
+// glibc, it returns and the program goes on as it is.
 void RestartWithHugePageHeap(char **argv);

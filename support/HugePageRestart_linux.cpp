@@ -13,7 +13,7 @@ void RestartWithHugePageHeap(char **argv)
         return;
     const char *current = std::getenv("GLIBC_TUNABLES");
     const std::optional<std::string> tunables = TunablesWithHugePageHeap(current);
-    if (!tunables)
+    if (!tunables || !HugePageHeapCanPay(argv))
         return;
     const std::string before = current ? current : "";
     if (::setenv("GLIBC_TUNABLES", tunables->c_str(), 1) != 0)

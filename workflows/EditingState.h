@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/FileStamp.h"
+#include "model/DevicePaths.h"
 #include "model/DeviceTree.h"
 #include "model/MapDocument.h"
 #include "opcclient/opcclient.h"
@@ -19,6 +20,9 @@ struct TEditingState {
     bool ConfigChanged = false; // configuration changed since the last load
     int ChangeCounter = 0;      // number of the next change-log line
     TDeviceTree Tree;           // the devices of the map, as the tree view shows them
+    // The tags of the map as the last load read it, counted by the scan that built the tree:
+    // what TakeTagCensus gives until the map changes.
+    TTagCensus LoadedMapCensus;
 
     // The files the edits belong to: the map and configuration paths of the last load that read
     // the map. Saving on close writes to these, whatever the path box says by then.

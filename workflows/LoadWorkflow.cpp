@@ -87,12 +87,14 @@ std::unique_ptr<TEdit> RunLoad(TEditingState &state, IWindowOps &window, TUnsave
     // files the path box no longer names, and must not be edited.
     if (!FileExists(state.ConfigPath)) {
         state.Tree.Clear();
+        state.LoadedMapCensus = {};
         ShowBox(window, TMsgKind::TopMost,
                 QStringLiteral("Не найден файл:\r\n%1").arg(state.ConfigPath), TMsgIcon::Error);
         return nullptr;
     }
 
     state.Tree.Clear();
+    state.LoadedMapCensus = {};
 
     if (!FileExists(mapPath)) {
         ShowBox(window, TMsgKind::Application, QStringLiteral("Файл карты  не найден "),
@@ -110,7 +112,7 @@ std::unique_ptr<TEdit> RunLoad(TEditingState &state, IWindowOps &window, TUnsave
     state.LoadedConfigPath = QFileInfo(state.ConfigPath).absoluteFilePath();
 
     // The tree holds each distinct device path once, in the collated order of the scan.
-    BuildDeviceTree(state.Tree, state.Map);
+    state.LoadedMapCensus = BuildDeviceTree(state.Tree, state.Map);
 
     if (state.Tree.Count() == 0) {
         ShowBox(window, TMsgKind::Application,

@@ -91,6 +91,53 @@ TEST(CollectDevicePaths, FindsEveryTagOfALineSortedAndDistinct)
     }
 }
 
+TEST(CollectDevicePaths, ConsecutiveTagsOfNearlyTheSamePathStayDistinct)
+{
+    // The scan knows a path equal to the one before it without hashing it. Under a collator that
+    // tells letter case apart, every distinct byte string must come through, however little it
+    // differs from the path before it.
+    QCollator caseSensitive(QLocale(QLocale::Russian, QLocale::Russia));
+    caseSensitive.setCaseSensitivity(Qt::CaseSensitive);
+    const auto pathsOf = [&](const QStringList &lines) {
+        TMapDocument map;
+        map.SetText(lines.join("\r\n"));
+        return CollectDevicePaths(map, caseSensitive);
+    };
+    struct Case {
+        const char *name;
+        QStringList lines, paths;
+    } cases[] = {
+        {"same bytes, other case",
+         {"<Tag>DA.[s{x}].Dev.L.V</Tag>", "<Tag>DA.[s{x}].DEV.L.V</Tag>",
+          "<Tag>DA.[s{x}].Dev.L.W</Tag>"},
+         {"DA~[s{...}]~Dev~L", "DA~[s{...}]~DEV~L"}},
+        {"a path, then its prefix",
+         {"<Tag>DA.[s{x}].Dev.Sub.V</Tag>", "<Tag>DA.[s{x}].Dev.V</Tag>"},
+         {"DA~[s{...}]~Dev", "DA~[s{...}]~Dev~Sub"}},
+        {"a path, then one it is the prefix of",
+         {"<Tag>DA.[s{x}].Dev.V</Tag>", "<Tag>DA.[s{x}].Dev1.V</Tag>"},
+         {"DA~[s{...}]~Dev", "DA~[s{...}]~Dev1"}},
+        {"differing only at the end",
+         {"|Tag|:|DA.[s{x}].Пульт1.Линия1.V|", "|Tag|:|DA.[s{x}].Пульт1.Линия2.V|",
+          "|Tag|:|DA.[s{x}].Пульт1.Линия2.W|"},
+         {"DA~[s{...}]~Пульт1~Линия1", "DA~[s{...}]~Пульт1~Линия2"}},
+        {"differing in one byte of the server, same length",
+         {"<Tag>DA.[s1{x}].Dev.V</Tag><Tag>DA.[s2{x}].Dev.V</Tag>"},
+         {"DA~[s1{...}]~Dev", "DA~[s2{...}]~Dev"}},
+        {"back to an earlier path",
+         {"<Tag>DA.[s{x}].B.V</Tag>", "<Tag>DA.[s{x}].A.V</Tag>", "<Tag>DA.[s{x}].B.W</Tag>",
+          "<Tag>DA.[s{x}].A.W</Tag>"},
+         {"DA~[s{...}]~A", "DA~[s{...}]~B"}},
+        {"a tag without a path between repeats",
+         {"<Tag>DA.[s{x}].A.V</Tag>", "<Tag>DA</Tag>", "<Tag>DA.[s{x}].A.W</Tag>"},
+         {"DA~[s{...}]~A"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pathsOf(c.lines), c.paths);
+    }
+}
+
 TEST(CollectDevicePaths, ALargeMapScannedInTwoHalvesGivesWhatItsTagLinesAloneGive)
 {
     // Over a megabyte, a map is scanned and collated in two halves side by side, and the two
@@ -113,6 +160,18 @@ TEST(CollectDevicePaths, ALargeMapScannedInTwoHalvesGivesWhatItsTagLinesAloneGiv
 
     const QStringList large = PathsOf(first + padding + second);
     EXPECT_EQ(large, PathsOf(first + second));
+    // The census of the tree's scan: both halves' tags, and the lines without a path in order.
+    const QStringList unparsed = {"<Tag>DA</Tag>"};
+    const QStringList lines = unparsed + first + padding + unparsed + second + unparsed;
+    TMapDocument map;
+    map.SetText(lines.join("\r\n"));
+    TDeviceTree tree;
+    const TTagCensus census = BuildDeviceTree(tree, map, RussianCollator());
+    EXPECT_EQ(census.Tags, TakeTagCensus(map).Tags);
+    EXPECT_EQ(census.Tags, first.size() + second.size());
+    const int secondAt = int(first.size() + padding.size()) + 1;
+    EXPECT_EQ(census.UnparsedLines, QList<int>({0, secondAt, secondAt + 1 + int(second.size())}));
+    EXPECT_EQ(census.UnparsedLines, TakeTagCensus(map).UnparsedLines);
     EXPECT_EQ(large.size(), 1500 + 1500 + 3);
     EXPECT_TRUE(large.contains("DA~[s{...}]~Dev~S1"));
     EXPECT_FALSE(large.contains("DA~[s{...}]~DEV~S1"));

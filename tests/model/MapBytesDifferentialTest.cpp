@@ -6,6 +6,7 @@
 #include "FileBytes.h"
 #include "model/CodePageCodec.h"
 #include "model/DevicePaths.h"
+#include "model/DeviceTree.h"
 #include "model/MapDocument.h"
 #include "model/OPCTagHelper.h"
 
@@ -323,6 +324,11 @@ protected:
         const TTagCensus census = TakeTagCensus(map);
         EXPECT_EQ(census.Tags, expected.Tags);
         EXPECT_EQ(census.UnparsedLines, expected.UnparsedLines);
+        // The tree's scan takes the same census on the way.
+        TDeviceTree tree;
+        const TTagCensus treeCensus = BuildDeviceTree(tree, map, collator);
+        EXPECT_EQ(treeCensus.Tags, expected.Tags);
+        EXPECT_EQ(treeCensus.UnparsedLines, expected.UnparsedLines);
 
         EXPECT_EQ(Saved(map), c.Mark + EncodeWhole(JoinedText(lines), c));
     }

@@ -175,6 +175,13 @@ TEST_F(MapDocumentFiles, InvalidUtf8FailsWithTheOffsetAndKeepsTheDocument)
                "b",
          7},                              // invalid right after it
         {bom + QByteArray(8, '\x80'), 3}, // no character starts near the middle
+        // Blocks of sixteen ASCII bytes are passed over at once: what lies between them is
+        // checked up to the ASCII byte that follows.
+        {bom + QByteArray(16, 'a') + "\xD0" + QByteArray(32, 'b'), 3 + 16},         // cut short
+        {bom + QByteArray(32, 'a') + "\xD0\x9F\x80" + QByteArray(31, 'b'), 3 + 34}, // one too many
+        {bom + QByteArray(13, 'a') + "\xD0\x9F" + QByteArray(33, 'b') + "\x9F" +
+             QByteArray(40, 'c'),
+         3 + 48}, // a lone continuation byte after a valid character and ASCII blocks
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.offset);
