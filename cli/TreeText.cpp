@@ -45,9 +45,31 @@ QString TreeAsText(const TDeviceTree &tree)
 
 namespace {
 
-// A JSON string literal, quotes included, escaped by Qt's own writer.
+// Whether Qt's JSON writer writes the text as its UTF-8 alone: no character it escapes (controls,
+// quote, backslash) and no lone surrogate.
+bool WrittenAsUtf8(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x20 || c == u'"' || c == u'\\')
+            return false;
+        if (QChar::isSurrogate(c)) {
+            if (!QChar::isHighSurrogate(c) || i + 1 == text.size() ||
+                !QChar::isLowSurrogate(text[i + 1].unicode()))
+                return false;
+            ++i;
+        }
+    }
+    return true;
+}
+
+// A JSON string literal, quotes included, as Qt's own writer escapes it. Most texts need no
+// escape and are written directly: a document for each of millions of nodes took most of the
+// time of a large tree.
 QByteArray JsonString(const QString &text)
 {
+    if (WrittenAsUtf8(text))
+        return '"' + text.toUtf8() + '"';
     const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
     return array.sliced(1, array.size() - 2);
 }
