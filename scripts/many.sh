@@ -9,7 +9,7 @@
 #   scripts/many.sh [--runs N] [--cli PATH] [--sizes small|large|both] [--results FILE]
 #
 # --cli measures another build's maptags-cli (default build-bench/cli/maptags-cli, which
-# scripts/bench.sh --many builds first). Each size is run at 1x and 4x its count (--sizes both)
+# scripts/bench.sh --many builds first). Each shape is run at 1x and 4x its count (--sizes both)
 # so that the growth shows: 1,250,000 and 5,000,000 devices and empty lines, 50,000 and 200,000
 # servers, 5,000 and 20,000 edits. The edits of a script run with --dry-run and the rename and
 # the removal too, so that the files stay as generated; every run reads the whole file and does
@@ -95,10 +95,14 @@ for f in $factors; do
     n=$((1250000 * f))
     dir="$(generate devices "$n")"
     row devices "$n" check node "$dir/map.conf" "$cli" check "$dir/map.conf"
-    row devices "$n" "list --json" node "$dir/map.conf" \
-        sh -c '"$0" list --json "$1" >"$2"' "$cli" "$dir/map.conf" "$build/many-list.json"
-    row devices "$n" "rename-device --dry-run" node "$dir/map.conf" \
-        "$cli" --dry-run rename-device "$dir/map.conf" "[srv1{...}].Device0000001" Unit1
+    # The whole tree printed and a rename of one device, at the smaller size (minutes a run
+    # at the larger on a busy machine).
+    if [ "$f" = 1 ]; then
+        row devices "$n" "list --json" node "$dir/map.conf" \
+            sh -c '"$0" list --json "$1" >"$2"' "$cli" "$dir/map.conf" "$build/many-list.json"
+        row devices "$n" "rename-device --dry-run" node "$dir/map.conf" \
+            "$cli" --dry-run rename-device "$dir/map.conf" "[srv1{...}].Device0000001" Unit1
+    fi
     for shape in empty-lf empty-crlf; do
         dir="$(generate "$shape" "$n")"
         row "$shape" "$n" check line "$dir/map.conf" "$cli" check "$dir/map.conf"
