@@ -4,7 +4,8 @@
 # them once into build-bench/many/ (bench/gen_many.py; about 600 MB in all) and runs whole
 # maptags-cli processes on them under /usr/bin/time: the median wall time, the median processor
 # time (user + system) and the median peak resident memory of N runs, beside the bytes each
-# file's node or line costs beyond the file.
+# file's node, line, server or edit costs beyond the file and the process's own start (its peak
+# on a one-line map).
 #
 #   scripts/many.sh [--runs N] [--cli PATH] [--sizes small|large|both] [--results FILE]
 #
@@ -74,9 +75,9 @@ row() {
     m="$(measure "$@")"
     read -r wall cpu rss <<<"$m"
     awk -v s="$shape" -v n="$count" -v l="$label" -v u="$units" -v b="$bytes" -v w="$wall" \
-        -v c="$cpu" -v r="$rss" 'BEGIN {
-            printf "| %s %s | %s | %.1f MB | %.2f s | %.2f s | %.1f MB | %.2fx | %.0f B a %s |\n",
-                s, n, l, b / 1e6, w, c, r * 1024 / 1e6, r * 1024 / b, (r * 1024 - b) / n, u }'
+        -v c="$cpu" -v r="$rss" -v z="$start_kib" 'BEGIN {
+            printf "| %s %s | %s | %.1f MB | %.2f s | %.2f s | %.1f MB | %.2fx | %.1f B a %s |\n",
+                s, n, l, b / 1e6, w, c, r * 1024 / 1e6, r * 1024 / b, ((r - z) * 1024 - b) / n, u }'
     printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$shape" "$count" "$label" "$bytes" "$wall" "$cpu" \
         "$rss" >>"$results"
 }
@@ -88,8 +89,13 @@ both) factors="1 4" ;;
 *) echo "$0: --sizes small, large or both" >&2; exit 2 ;;
 esac
 
+# The process's own start: its peak on a map of one line.
+start_kib=0
+dir="$(generate devices 1)"
+read -r _ _ start_kib <<<"$(measure "$cli" check "$dir/map.conf")"
 echo "== $cli, $runs runs, $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "| Shape | Command | File | Wall | User+sys | Peak RSS | Peak / file | Beyond the file |"
+echo "== the start on a one-line map: $((start_kib / 1024)) MiB, left out of \"beyond\""
+echo "| Shape | Command | File | Wall | User+sys | Peak RSS | Peak / file | Beyond the file and the start |"
 echo "|---|---|---|---|---|---|---|---|"
 for f in $factors; do
     n=$((1250000 * f))
