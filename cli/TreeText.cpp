@@ -76,7 +76,7 @@ QByteArray JsonString(const QString &text)
 
 } // namespace
 
-QByteArray TreeAsJson(const TEditingState &state)
+void WriteTreeAsJson(const TEditingState &state, const std::function<void(QByteArrayView)> &write)
 {
     const TDeviceTree &tree = state.Tree;
     const TServerClassIds classIds = ServerClassIds(state.Map);
@@ -85,7 +85,9 @@ QByteArray TreeAsJson(const TEditingState &state)
     static const char *const kinds[] = {"protocol", "server", "device", "sub-device"};
 
     // Written by hand, compact, rather than through a QJsonDocument of the whole tree, whose
-    // writer recurses once a level.
+    // writer recurses once a level; handed on a megabyte at a time, so that a tree of millions of
+    // nodes is never held as text beside itself.
+    constexpr qsizetype HandedOnBytes = 1 << 20;
     QByteArray json = "[";
     std::vector<std::pair<const TDeviceNode *, int>> open; // a node and its next child's row
     const auto openNode = [&](const TDeviceNode *node, bool first) {
@@ -107,6 +109,10 @@ QByteArray TreeAsJson(const TEditingState &state)
         }
         json += ",\"children\":[";
         open.emplace_back(node, 0);
+        if (json.size() >= HandedOnBytes) {
+            write(json);
+            json.resize(0);
+        }
     };
     for (int row = 0; row < tree.TopLevelCount(); ++row) {
         openNode(tree.TopLevel(row), row == 0);
@@ -121,5 +127,13 @@ QByteArray TreeAsJson(const TEditingState &state)
             }
         }
     }
-    return json + "]\n";
+    json += "]\n";
+    write(json);
+}
+
+QByteArray TreeAsJson(const TEditingState &state)
+{
+    QByteArray json;
+    WriteTreeAsJson(state, [&json](QByteArrayView part) { json += part; });
+    return json;
 }
