@@ -147,7 +147,9 @@ bool TCliSession::Load()
 TCliExit TCliSession::List()
 {
     if (FOptions.Json)
-        std::fputs(TreeAsJson(FState).constData(), FOut);
+        WriteTreeAsJson(FState, [this](QByteArrayView part) {
+            std::fwrite(part.data(), 1, size_t(part.size()), FOut);
+        });
     else
         std::fputs(TreeAsText(FState.Tree).toLocal8Bit().constData(), FOut);
     std::fflush(FOut);

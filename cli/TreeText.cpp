@@ -45,16 +45,38 @@ QString TreeAsText(const TDeviceTree &tree)
 
 namespace {
 
-// A JSON string literal, quotes included, escaped by Qt's own writer.
+// Whether Qt's JSON writer writes the text as its UTF-8 alone: no character it escapes (controls,
+// quote, backslash) and no lone surrogate.
+bool WrittenAsUtf8(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x20 || c == u'"' || c == u'\\')
+            return false;
+        if (QChar::isSurrogate(c)) {
+            if (!QChar::isHighSurrogate(c) || i + 1 == text.size() ||
+                !QChar::isLowSurrogate(text[i + 1].unicode()))
+                return false;
+            ++i;
+        }
+    }
+    return true;
+}
+
+// A JSON string literal, quotes included, as Qt's own writer escapes it. Most texts need no
+// escape and are written directly: a document for each of millions of nodes took most of the
+// time of a large tree.
 QByteArray JsonString(const QString &text)
 {
+    if (WrittenAsUtf8(text))
+        return '"' + text.toUtf8() + '"';
     const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
     return array.sliced(1, array.size() - 2);
 }
 
 } // namespace
 
-QByteArray TreeAsJson(const TEditingState &state)
+void WriteTreeAsJson(const TEditingState &state, const std::function<void(QByteArrayView)> &write)
 {
     const TDeviceTree &tree = state.Tree;
     const TServerClassIds classIds = ServerClassIds(state.Map);
@@ -63,7 +85,9 @@ QByteArray TreeAsJson(const TEditingState &state)
     static const char *const kinds[] = {"protocol", "server", "device", "sub-device"};
 
     // Written by hand, compact, rather than through a QJsonDocument of the whole tree, whose
-    // writer recurses once a level.
+    // writer recurses once a level; handed on a megabyte at a time, so that a tree of millions of
+    // nodes is never held as text beside itself.
+    constexpr qsizetype HandedOnBytes = 1 << 20;
     QByteArray json = "[";
     std::vector<std::pair<const TDeviceNode *, int>> open; // a node and its next child's row
     const auto openNode = [&](const TDeviceNode *node, bool first) {
@@ -85,6 +109,10 @@ QByteArray TreeAsJson(const TEditingState &state)
         }
         json += ",\"children\":[";
         open.emplace_back(node, 0);
+        if (json.size() >= HandedOnBytes) {
+            write(json);
+            json.resize(0);
+        }
     };
     for (int row = 0; row < tree.TopLevelCount(); ++row) {
         openNode(tree.TopLevel(row), row == 0);
@@ -99,5 +127,13 @@ QByteArray TreeAsJson(const TEditingState &state)
             }
         }
     }
-    return json + "]\n";
+    json += "]\n";
+    write(json);
+}
+
+QByteArray TreeAsJson(const TEditingState &state)
+{
+    QByteArray json;
+    WriteTreeAsJson(state, [&json](QByteArrayView part) { json += part; });
+    return json;
 }

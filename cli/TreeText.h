@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <functional>
 
 class TDeviceTree;
 struct TEditingState;
@@ -16,3 +18,5 @@ QString TreeAsText(const TDeviceTree &tree);
 // order first met, without braces) and "unregistered" (true for a server under "DA" that
 // opcclient.conf does not list: the window's warning mark).
 QByteArray TreeAsJson(const TEditingState &state);
+// The same handed to write a part at a time, each part a run of whole bytes of the text.
+void WriteTreeAsJson(const TEditingState &state, const std::function<void(QByteArrayView)> &write);

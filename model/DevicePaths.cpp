@@ -1,5 +1,6 @@
 #include "model/DevicePaths.h"
 
+#include "model/AsciiCollation.h"
 #include "model/DeviceTree.h"
 #include "model/LargeText.h"
 #include "model/MapDocument.h"
@@ -15,6 +16,7 @@
 #include <functional>
 #include <numeric>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #ifdef __SSE2__
@@ -281,6 +283,72 @@ QCollator CopyOf(const QCollator &collator)
     return copy;
 }
 
+// An index into the distinct paths: 32 bits, as a path takes more than one byte of the map, so
+// that millions of paths cost 4 bytes less each.
+using TIndex = quint32;
+
+// From this many distinct paths on, paths of ASCII characters alone are sorted by their ASCII
+// keys (TAsciiCollation): below it the check of the collator costs more than the keys save.
+constexpr qsizetype AsciiKeyPaths = 100000;
+
+bool AllAscii(const TDistinctStrings &paths)
+{
+    for (qsizetype i = 0; i < paths.Count(); ++i) {
+        for (const char c : paths.At(i))
+            if (quint8(c) >= 0x80)
+                return false;
+    }
+    return true;
+}
+
+// Merges two runs sorted by compare (negative, 0 or positive, as QCollatorSortKey::compare), the
+// first run's index first where they compare equal, and keeps the first of each run of equal
+// ones. The runs are emptied.
+template <typename TCompare>
+std::vector<TIndex> MergedDistinct(std::vector<TIndex> &first, std::vector<TIndex> &second,
+                                   TCompare &&compare)
+{
+    std::vector<TIndex> order(first.size() + second.size());
+    std::merge(first.begin(), first.end(), second.begin(), second.end(), order.begin(),
+               [&compare](TIndex a, TIndex b) { return compare(a, b) < 0; });
+    first = {};
+    second = {};
+    order.erase(
+        std::unique(order.begin(), order.end(),
+                    [&compare](TIndex kept, TIndex next) { return compare(kept, next) == 0; }),
+        order.end());
+    return order;
+}
+
+// The distinct paths (ASCII alone) in collated order, through their ASCII keys, all in one buffer:
+// the paths before half sorted on this thread, the rest beside it, as the collator's keys are.
+std::vector<TIndex> AsciiOrder(const TDistinctStrings &paths, const TAsciiCollation &ascii,
+                               qsizetype half)
+{
+    const qsizetype count = paths.Count();
+    QByteArray keys;
+    std::vector<quint32> starts(size_t(count) + 1);
+    for (qsizetype i = 0; i < count; ++i) {
+        starts[size_t(i)] = quint32(keys.size());
+        ascii.AppendKey(paths.At(i), keys);
+    }
+    starts[size_t(count)] = quint32(keys.size());
+    const auto keyOf = [&](TIndex i) {
+        return std::string_view(keys.constData() + starts[i], starts[i + 1] - starts[i]);
+    };
+    const auto sortRun = [&](qsizetype from, qsizetype to, std::vector<TIndex> &run) {
+        run.resize(size_t(to - from));
+        std::iota(run.begin(), run.end(), TIndex(from));
+        std::stable_sort(run.begin(), run.end(),
+                         [&keyOf](TIndex a, TIndex b) { return keyOf(a) < keyOf(b); });
+    };
+    std::vector<TIndex> firstRun, secondRun;
+    RunSideBySide([&] { sortRun(half, count, secondRun); }, [&] { sortRun(0, half, firstRun); },
+                  half < count);
+    return MergedDistinct(firstRun, secondRun,
+                          [&keyOf](TIndex a, TIndex b) { return keyOf(a).compare(keyOf(b)); });
+}
+
 // Calls take(path) for each distinct device path, in the order CollectDevicePaths lists them,
 // and returns the census TakeTagCensus takes. Each path is decoded just before it is handed over,
 // into storage reused from path to path: no list of all paths is ever held.
@@ -329,42 +397,40 @@ TTagCensus ForEachDevicePath(const TMapDocument &map, const QCollator &collator,
     // The sorts are stable and the merge takes from the first run on equal keys, so equal keys
     // stay in the order met, and the first of a run of paths equal under the collator is the
     // one that stays.
-    std::vector<QCollatorSortKey> keys, secondKeys;
-    std::vector<qsizetype> firstRun, secondRun;
-    const auto collate = [&](const QCollator &rules, qsizetype from, qsizetype to,
-                             std::vector<QCollatorSortKey> &out, std::vector<qsizetype> &run) {
-        out.reserve(size_t(to - from));
-        QString text;
-        for (qsizetype i = from; i < to; ++i) {
-            decode(i, text);
-            out.push_back(rules.sortKey(text));
-        }
-        run.resize(size_t(to - from));
-        std::iota(run.begin(), run.end(), from);
-        std::stable_sort(run.begin(), run.end(), [&out, from](qsizetype a, qsizetype b) {
-            return out[size_t(a - from)].compare(out[size_t(b - from)]) < 0;
-        });
-    };
-    RunSideBySide([&] { collate(CopyOf(collator), half, count, secondKeys, secondRun); },
-                  [&] { collate(collator, 0, half, keys, firstRun); }, parallel);
-    const auto keyOf = [&](qsizetype index) -> const QCollatorSortKey & {
-        return index < half ? keys[size_t(index)] : secondKeys[size_t(index - half)];
-    };
-    std::vector<qsizetype> order(firstRun.size() + secondRun.size());
-    std::merge(firstRun.begin(), firstRun.end(), secondRun.begin(), secondRun.end(), order.begin(),
-               [&keyOf](qsizetype a, qsizetype b) { return keyOf(a).compare(keyOf(b)) < 0; });
-    firstRun = {};
-    secondRun = {};
-    order.erase(std::unique(order.begin(), order.end(),
-                            [&keyOf](qsizetype kept, qsizetype next) {
-                                return keyOf(kept).compare(keyOf(next)) == 0;
-                            }),
-                order.end());
-    keys = {};
-    secondKeys = {};
+    std::vector<TIndex> order;
+    std::optional<TAsciiCollation> ascii;
+    if (!decoded && count >= AsciiKeyPaths && AllAscii(distinctBytes))
+        ascii = TAsciiCollation::For(collator);
+    if (ascii) {
+        order = AsciiOrder(distinctBytes, *ascii, half);
+    } else {
+        std::vector<QCollatorSortKey> keys, secondKeys;
+        std::vector<TIndex> firstRun, secondRun;
+        const auto collate = [&](const QCollator &rules, qsizetype from, qsizetype to,
+                                 std::vector<QCollatorSortKey> &out, std::vector<TIndex> &run) {
+            out.reserve(size_t(to - from));
+            QString text;
+            for (qsizetype i = from; i < to; ++i) {
+                decode(i, text);
+                out.push_back(rules.sortKey(text));
+            }
+            run.resize(size_t(to - from));
+            std::iota(run.begin(), run.end(), TIndex(from));
+            std::stable_sort(run.begin(), run.end(), [&out, from](TIndex a, TIndex b) {
+                return out[size_t(a - from)].compare(out[size_t(b - from)]) < 0;
+            });
+        };
+        RunSideBySide([&] { collate(CopyOf(collator), half, count, secondKeys, secondRun); },
+                      [&] { collate(collator, 0, half, keys, firstRun); }, parallel);
+        const auto keyOf = [&](TIndex index) -> const QCollatorSortKey & {
+            return index < half ? keys[size_t(index)] : secondKeys[size_t(index - half)];
+        };
+        order = MergedDistinct(firstRun, secondRun,
+                               [&keyOf](TIndex a, TIndex b) { return keyOf(a).compare(keyOf(b)); });
+    }
 
     QString text;
-    for (const qsizetype at : order) {
+    for (const TIndex at : order) {
         decode(at, text);
         take(text);
     }

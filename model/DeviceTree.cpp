@@ -42,15 +42,15 @@ TDeviceNode::~TDeviceNode()
 
 TDeviceNode *TDeviceNode::FindChild(const QString &text)
 {
-    if (!FIndex && ChildCount() >= IndexedChildCount) {
-        FIndex = std::make_unique<QHash<QString, TDeviceNode *>>();
-        FIndex->reserve(ChildCount());
-        for (const auto &child : FChildren)
-            if (!FIndex->contains(child->FText))
-                FIndex->insert(child->FText, child.get());
+    const auto textAt = [this](int row) -> const QString & {
+        return FChildren[size_t(row)]->FText;
+    };
+    if (!FIndex && ChildCount() >= IndexedChildCount)
+        FIndex = std::make_unique<TChildIndex>(ChildCount(), textAt);
+    if (FIndex) {
+        const int row = FIndex->Find(text, textAt);
+        return row < 0 ? nullptr : Child(row);
     }
-    if (FIndex)
-        return FIndex->value(text, nullptr);
     for (const auto &child : FChildren)
         if (child->FText == text)
             return child.get();
@@ -60,8 +60,10 @@ TDeviceNode *TDeviceNode::FindChild(const QString &text)
 void TDeviceNode::IndexAddedChild(TDeviceNode *child)
 {
     // An appended child is the first with its text only when no earlier one carries it.
-    if (FIndex && !FIndex->contains(child->FText))
-        FIndex->insert(child->FText, child);
+    if (FIndex)
+        FIndex->Append(child->FText, child->FRow, [this](int row) -> const QString & {
+            return FChildren[size_t(row)]->FText;
+        });
 }
 
 TDeviceNode *TDeviceNode::Parent() const

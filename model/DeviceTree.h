@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/ChildIndex.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -55,7 +57,7 @@ private:
     TDeviceNode *FParent = nullptr; // the tree's hidden root for top-level nodes
     int FRow = 0;                   // position among the parent's children
     std::vector<std::unique_ptr<TDeviceNode>> FChildren;
-    std::unique_ptr<QHash<QString, TDeviceNode *>> FIndex;
+    std::unique_ptr<TChildIndex> FIndex;
 };
 
 // Told before and after every change of a TDeviceTree, in the shape Qt's item models announce

@@ -50,45 +50,48 @@ bool FindCrLfLines(QByteArrayView bytes, TLineStarts &starts)
     return true;
 }
 
-// Any other map: unit by unit, rewriting the bytes when some break is not CR LF.
+// Any other map: unit by unit, rewriting the bytes when some break is not CR LF. Two walks, one to
+// count the lines and what the bytes grow by, one to place them: a list of the breaks in between
+// took more room than the map itself on a map of short lines.
 void SplitAnyLines(QByteArray &bytes, const TMapCodec &codec, TLineStarts &starts)
 {
     const qsizetype unit = codec.UnitBytes();
     const QByteArrayView crLf = codec.LineBreak();
     const qsizetype size = bytes.size() - bytes.size() % unit;
 
-    // The breaks, each as where it starts and how many bytes it takes.
-    struct TBreak {
-        qsizetype At;
-        qsizetype Bytes;
+    // Calls visit(at, length) for each break, where it starts and how many bytes it takes.
+    const auto forEachBreak = [&](auto &&visit) {
+        for (qsizetype at = 0; at < size; at += unit) {
+            const char16_t c = codec.Unit(bytes.constData(), at);
+            if (c != u'\r' && c != u'\n')
+                continue;
+            qsizetype length = unit;
+            if (c == u'\r' && at + unit < size && codec.Unit(bytes.constData(), at + unit) == u'\n')
+                length = 2 * unit;
+            visit(at, length);
+            at += length - unit;
+        }
     };
-    std::vector<TBreak> breaks;
-    qsizetype grown = 0;
-    for (qsizetype at = 0; at < size; at += unit) {
-        const char16_t c = codec.Unit(bytes.constData(), at);
-        if (c != u'\r' && c != u'\n')
-            continue;
-        qsizetype length = unit;
-        if (c == u'\r' && at + unit < size && codec.Unit(bytes.constData(), at + unit) == u'\n')
-            length = 2 * unit;
-        breaks.push_back({at, length});
+    qsizetype breaks = 0, grown = 0, lastEnd = 0;
+    forEachBreak([&](qsizetype at, qsizetype length) {
+        ++breaks;
         grown += crLf.size() - length;
-        at += length - unit;
-    }
-    const qsizetype lastEnd = breaks.empty() ? 0 : breaks.back().At + breaks.back().Bytes;
+        lastEnd = at + length;
+    });
     const bool openLast = lastEnd < size;
     if (openLast)
         grown += crLf.size();
 
     starts.clear();
-    starts.reserve(breaks.size() + 1);
+    starts.shrink_to_fit();
+    starts.reserve(size_t(breaks + 1));
     AdviseHugePages(starts.data(), qsizetype(starts.capacity() * sizeof(TLineStart)));
     if (grown == 0) {
         qsizetype lineStart = 0;
-        for (const TBreak &lineBreak : breaks) {
+        forEachBreak([&](qsizetype at, qsizetype length) {
             starts.push_back(TLineStart(lineStart));
-            lineStart = lineBreak.At + lineBreak.Bytes;
-        }
+            lineStart = at + length;
+        });
         return;
     }
     QByteArray out;
@@ -99,10 +102,10 @@ void SplitAnyLines(QByteArray &bytes, const TMapCodec &codec, TLineStarts &start
         out.append(bytes.constData() + from, to - from);
         out.append(crLf);
     };
-    for (const TBreak &lineBreak : breaks) {
-        endLine(lineBreak.At);
-        from = lineBreak.At + lineBreak.Bytes;
-    }
+    forEachBreak([&](qsizetype at, qsizetype length) {
+        endLine(at);
+        from = at + length;
+    });
     if (openLast)
         endLine(size);
     bytes = std::move(out);

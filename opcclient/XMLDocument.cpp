@@ -44,9 +44,11 @@ void TXMLDocument::Unlink(xmlNodePtr node)
 
 void TXMLDocument::Relink(xmlNodePtr node)
 {
-    const auto found = std::find(FUnlinked.begin(), FUnlinked.end(), node);
-    if (found != FUnlinked.end())
-        FUnlinked.erase(found);
+    // From the last: an undo gives back the node unlinked last first, so that undoing the
+    // deletion of many entries takes linear time.
+    const auto found = std::find(FUnlinked.rbegin(), FUnlinked.rend(), node);
+    if (found != FUnlinked.rend())
+        FUnlinked.erase(std::next(found).base());
 }
 
 QByteArray TXMLDocument::SaveToBytes()

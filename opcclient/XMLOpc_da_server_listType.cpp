@@ -3,7 +3,6 @@
 #include "XMLErrors.h"
 #include "XMLServerType.h"
 
-#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -34,14 +33,14 @@ EXMLIndexError indexError(int index, int count)
 
 } // namespace
 
-const std::vector<xmlNodePtr> &TXMLOpc_da_server_listType::Items() const
+const TXMLItemList<xmlNodePtr> &TXMLOpc_da_server_listType::Items() const
 {
     const quint64 current = ListChanges;
     if (FItemsVersion != current) {
-        FItems.clear();
+        FItems.Clear();
         for (xmlNodePtr child = Node()->children; child; child = child->next)
             if (isItem(child))
-                FItems.push_back(child);
+                FItems.Append(child);
         FItemsVersion = current;
     }
     return FItems;
@@ -49,18 +48,18 @@ const std::vector<xmlNodePtr> &TXMLOpc_da_server_listType::Items() const
 
 void TXMLOpc_da_server_listType::Unlink(int Index)
 {
-    Document()->Unlink(Items()[size_t(Index)]);
+    Document()->Unlink(Items().At(size_t(Index)));
     // This list's items stay known without another walk.
-    FItems.erase(FItems.begin() + Index);
+    FItems.Erase(size_t(Index));
     FItemsVersion = NoteListChange();
 }
 
 xmlNodePtr TXMLOpc_da_server_listType::ItemAt(int Index) const
 {
-    const std::vector<xmlNodePtr> &items = Items();
-    if (Index < 0 || Index >= int(items.size()))
-        throw indexError(Index, int(items.size()));
-    return items[size_t(Index)];
+    const TXMLItemList<xmlNodePtr> &items = Items();
+    if (Index < 0 || Index >= int(items.Size()))
+        throw indexError(Index, int(items.Size()));
+    return items.At(size_t(Index));
 }
 
 xmlNodePtr TXMLOpc_da_server_listType::NewServerElement() const
@@ -76,7 +75,7 @@ std::shared_ptr<IXMLServerType> TXMLOpc_da_server_listType::Bind(xmlNodePtr serv
 
 int TXMLOpc_da_server_listType::Count()
 {
-    return int(Items().size());
+    return int(Items().Size());
 }
 
 std::shared_ptr<IXMLNode> TXMLOpc_da_server_listType::GetItem(int Index)
@@ -141,11 +140,10 @@ int TXMLOpc_da_server_listType::Remove(const std::shared_ptr<IXMLNode> &Node)
     const auto *bound = dynamic_cast<const TXMLNode *>(Node.get());
     if (!bound)
         return -1;
-    const std::vector<xmlNodePtr> &items = Items();
-    const auto found = std::find(items.begin(), items.end(), bound->Node());
-    if (found == items.end())
+    const std::ptrdiff_t found = Items().IndexOf(bound->Node());
+    if (found < 0)
         return -1;
-    const int index = int(found - items.begin());
+    const int index = int(found);
     Unlink(index);
     return index;
 }

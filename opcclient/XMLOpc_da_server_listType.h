@@ -1,5 +1,6 @@
 #pragma once
 
+#include "XMLItemList.h"
 #include "XMLNode.h"
 
 #include <vector>
@@ -26,12 +27,12 @@ public:
 private:
     // The items in document order. Kept between calls, so that walking the list by index takes
     // linear time; every change of any server list made through a binding makes it stale.
-    const std::vector<xmlNodePtr> &Items() const;
+    const TXMLItemList<xmlNodePtr> &Items() const;
     void Unlink(int Index);
     xmlNodePtr ItemAt(int Index) const;
     xmlNodePtr NewServerElement() const;
     std::shared_ptr<IXMLServerType> Bind(xmlNodePtr server) const;
 
-    mutable std::vector<xmlNodePtr> FItems;
+    mutable TXMLItemList<xmlNodePtr> FItems;
     mutable quint64 FItemsVersion = 0; // 0: never collected
 };

@@ -10,7 +10,8 @@
 # kept in build-bench/data-heldout; the hostile shapes are left out, as they do not change with
 # it. --shape dense runs them on maps where most lines carry a tag (build-bench/data-dense). With
 # --linearity it builds and then runs scripts/linearity.sh instead: how the times grow
-# with the map's size.
+# with the map's size. With --many it builds maptags-cli and runs scripts/many.sh instead: whole
+# maptags-cli processes on files of millions of devices, lines, servers or edits.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-bench"
@@ -18,6 +19,7 @@ lines=1000000
 runs=5
 results=()
 linearity=0
+many=0
 shape=default
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -25,8 +27,9 @@ while [ $# -gt 0 ]; do
     --runs | --repeat) runs="$2"; shift 2 ;;
     --results) results=(--results "$(realpath -m "$2")"); shift 2 ;;
     --linearity) linearity=1; shift ;;
+    --many) many=1; shift ;;
     --shape) shape="$2"; shift 2 ;;
-    *) echo "usage: $0 [--lines N] [--runs N] [--results FILE] [--shape held-out|dense] [--linearity]" >&2
+    *) echo "usage: $0 [--lines N] [--runs N] [--results FILE] [--shape held-out|dense] [--linearity] [--many]" >&2
         exit 2 ;;
     esac
 done
@@ -37,6 +40,10 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMAPTAGS_BUILD
 cmake --build "$build" --parallel "$(nproc)" --target gen_map model_bench workflow_bench shape_bench \
     window_bench check_bench
 
+if [ "$many" = 1 ]; then
+    cmake --build "$build" --parallel "$(nproc)" --target maptags_cli
+    exec "$root/scripts/many.sh" --runs "$runs" "${results[@]}"
+fi
 if [ "$linearity" = 1 ]; then
     exec "$root/scripts/linearity.sh" --runs "$runs" --shape "$shape"
 fi

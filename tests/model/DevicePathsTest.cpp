@@ -3,7 +3,11 @@
 #include "model/MapDocument.h"
 
 #include <QLocale>
+#include <QSet>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -178,6 +182,43 @@ TEST(CollectDevicePaths, ALargeMapScannedInTwoHalvesGivesWhatItsTagLinesAloneGiv
     EXPECT_TRUE(large.contains("DA~[s{...}]~b"));
     EXPECT_TRUE(large.contains("DA~[s{...}]~New"));
     EXPECT_FALSE(large.contains("DA~[s{...}]~NEW"));
+}
+
+TEST(CollectDevicePaths, ManyAsciiPathsAreOrderedAsTheCollatorsKeysOrderThem)
+{
+    // From 100,000 distinct paths of ASCII alone on, the paths are sorted by keys of their own
+    // rather than by the collator's: the order, and which of two paths equal under the collator
+    // stays (the first met), must not change. Letter case, punctuation, spaces, tabs and control
+    // characters, in both halves of a map scanned in two.
+    const QString stems[] = {"Dev",  "DEV",    "dev",    "a-b", "a_b", "A b", "#1",
+                             "a\tb", "x\x01y", "X\x02Y", "z",   "Z!",  "(q)", "[r]"};
+    QStringList lines;
+    std::vector<QString> expected; // the paths, each as first met
+    QSet<QString> seen;
+    for (int i = 0; i < 130000; ++i) {
+        const QString name = stems[i % std::size(stems)] + QString::number(i * 7919 % 60000);
+        lines << QStringLiteral("<Tag>DA.[srv{x}].%1.V</Tag>").arg(name);
+        const QString path = QStringLiteral("DA~[srv{...}]~") + name;
+        if (!seen.contains(path)) {
+            seen.insert(path);
+            expected.push_back(path);
+        }
+    }
+    const QCollator collator = RussianCollator();
+    std::vector<QCollatorSortKey> keys;
+    for (const QString &path : expected)
+        keys.push_back(collator.sortKey(path));
+    std::vector<size_t> order(expected.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return keys[a].compare(keys[b]) < 0; });
+    QStringList sorted;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i == 0 || keys[order[i - 1]].compare(keys[order[i]]) != 0)
+            sorted << expected[order[i]];
+    }
+    ASSERT_GE(expected.size(), size_t(100000));
+    EXPECT_EQ(PathsOf(lines), sorted);
 }
 
 TEST(CollectDevicePaths, CaseVariantsBecomeSiblingDevicesInTheTree)

@@ -1,7 +1,9 @@
 #include "TestFiles.h"
 #include "opcclient/XMLErrors.h"
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -179,6 +181,55 @@ TEST_F(OpcServerListTest, BindingOfADeletedServerStaysUsableButOutOfTheFile)
     a->SetHost(QStringLiteral("detached"));
     EXPECT_EQ(a->GetHost(), QStringLiteral("detached"));
     EXPECT_FALSE(saved(*servers).contains("detached"));
+}
+
+TEST_F(OpcServerListTest, DeletionsInAnyOrderKeepEveryIndexAndUndoInReverse)
+{
+    // The deleted places gather in one gap that moves from deletion to deletion: each order must
+    // leave the same items as a plain list would, every index naming the right one, and the
+    // restorable deletions put back in reverse must give the file as it was.
+    QByteArray file = "<opcclient><opc_da_server_list>";
+    QStringList all;
+    for (int i = 0; i < 12; ++i) {
+        all << QString::number(i);
+        file += "<server host=\"" + QByteArray::number(i) + "\"/><!-- " + QByteArray::number(i) +
+                " -->";
+    }
+    file += "</opc_da_server_list></opcclient>";
+    // Indices as each deletion sees the list; -1 - i removes the binding of item i by Remove.
+    const struct {
+        const char *Name;
+        std::vector<int> Steps;
+    } orders[] = {
+        {"from the last down", {11, 9, 7, 5, 3, 1}},
+        {"from the first up", {0, 0, 2, 3, 4}},
+        {"back and forth", {5, 1, 8, 0, 6, 2, 2}},
+        {"removed by binding between", {10, -1 - 3, 2, -1 - 7, 0}},
+        {"everything", {3, 3, 3, 0, 7, 0, 5, 0, 0, 1, 1, 0}},
+    };
+    for (const auto &order : orders) {
+        SCOPED_TRACE(order.Name);
+        auto servers = list(file);
+        QStringList expected = all;
+        std::vector<std::shared_ptr<IXMLRemovedItem>> removed;
+        for (const int step : order.Steps) {
+            if (step >= 0) {
+                removed.push_back(servers->DeleteRestorable(step));
+                expected.removeAt(step);
+            } else {
+                const int index = -1 - step;
+                EXPECT_EQ(servers->Remove(servers->GetServer(index)), index);
+                expected.removeAt(index);
+            }
+            ASSERT_EQ(hosts(*servers), expected);
+        }
+        if (std::find(order.Steps.begin(), order.Steps.end(), -1 - 3) != order.Steps.end())
+            continue; // a removal by binding has no undo
+        for (auto it = removed.rbegin(); it != removed.rend(); ++it)
+            servers->Restore(*it);
+        EXPECT_EQ(hosts(*servers), all);
+        EXPECT_EQ(saved(*servers), file);
+    }
 }
 
 } // namespace

@@ -1,0 +1,36 @@
+#include "model/ChildIndex.h"
+
+#include <QHashFunctions>
+#include <bit>
+
+void TChildIndex::Reserve(std::size_t count)
+{
+    FSlots.assign(std::bit_ceil(2 * count + 2), TSlot{});
+    FMask = FSlots.size() - 1;
+}
+
+std::uint32_t TChildIndex::TagOf(QStringView text)
+{
+    // The same in every process: Qt seeds its hashes per process, which would do as well, but the
+    // seed 0 keeps the table's layout reproducible.
+    const size_t hash = qHash(text, 0);
+    return std::uint32_t(hash ^ (hash >> 32));
+}
+
+void TChildIndex::Put(std::uint32_t tag, int row)
+{
+    if (2 * (FCount + 1) > FSlots.size()) {
+        std::vector<TSlot> old = std::move(FSlots);
+        FSlots.assign(old.size() * 2, TSlot{});
+        FMask = FSlots.size() - 1;
+        FCount = 0;
+        for (const TSlot &entry : old)
+            if (entry.Row >= 0)
+                Put(entry.Tag, entry.Row);
+    }
+    std::size_t slot = Place(tag);
+    while (FSlots[slot].Row >= 0)
+        slot = (slot + 1) & FMask;
+    FSlots[slot] = {tag, row};
+    ++FCount;
+}
