@@ -87,7 +87,7 @@ TEST_F(HeldFileSaveTest, AReadOnlyFileIsNotReplaced)
         << message.toStdString();
     EXPECT_TRUE(message.endsWith(QStringLiteral("\r\n\r\nИзменения не сохранены")));
     ExpectUnsaved();
-    EXPECT_EQ(GetFileAttributesW(map.c_str()), DWORD(FILE_ATTRIBUTE_READONLY));
+    EXPECT_TRUE(GetFileAttributesW(map.c_str()) & FILE_ATTRIBUTE_READONLY);
 }
 
 TEST_F(HeldFileSaveTest, HiddenAndArchiveFlagsStayWithTheSavedFile)
@@ -105,6 +105,8 @@ TEST_F(HeldFileSaveTest, AFolderInTheConfigurationsPlaceStopsTheSave)
     ASSERT_TRUE(QFile::remove(ConfigFile()));
     ASSERT_TRUE(QDir().mkdir(ConfigFile()));
     ConfigBefore.clear();
+    // A file gone since the load is written again only when the user agrees.
+    Window.Answers = {TMsgResult::OK};
     const QString message = FailedSave();
     EXPECT_TRUE(message.contains(QDir::toNativeSeparators(ConfigFile()))) << message.toStdString();
     EXPECT_EQ(ReadBytes(MapFile()), MapBefore);

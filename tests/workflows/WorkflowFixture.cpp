@@ -1,12 +1,17 @@
 #include "WorkflowFixture.h"
+#include "model/CodePageCodec.h"
 
 QByteArray Cp1251(const QStringList &lines)
 {
-    QStringEncoder encoder("windows-1251");
+    // The program's own converter: Qt knows no code page by name where it is built without ICU
+    // (Windows).
+    TCodePageEncoder encoder("windows-1251");
     QByteArray bytes;
-    for (const QString &line : lines)
-        bytes += QByteArray(encoder.encode(line)) + "\r\n";
-    EXPECT_FALSE(encoder.hasError());
+    for (const QString &line : lines) {
+        EXPECT_TRUE(encoder.CanEncode(line)) << line.toStdString();
+        encoder.Encode(line, bytes);
+        bytes += "\r\n";
+    }
     return bytes;
 }
 
