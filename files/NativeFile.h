@@ -42,6 +42,9 @@ TNativeInfo NativeInfo(const QString &path, bool followLinks);
 // The system's description of an error, in the user's language.
 QString NativeReason(std::error_code error);
 
+// Closes a descriptor or handle (-1: none) and marks it closed.
+void CloseNativeHandle(std::intptr_t &handle);
+
 // An open file (a descriptor here, a handle on Windows); closed when it goes.
 class TNativeFile {
 public:

@@ -58,14 +58,14 @@ TNativeInfo infoFrom(const struct stat &status)
     return info;
 }
 
-void closeHandle(std::intptr_t &handle)
+} // namespace
+
+void CloseNativeHandle(std::intptr_t &handle)
 {
     if (handle != -1)
         ::close(int(handle));
     handle = -1;
 }
-
-} // namespace
 
 bool TNativeInfo::SameAs(const TNativeInfo &other) const
 {
@@ -85,23 +85,6 @@ TNativeInfo NativeInfo(const QString &path, bool followLinks)
 QString NativeReason(std::error_code error)
 {
     return QString::fromLocal8Bit(std::strerror(error.value()));
-}
-
-TNativeFile::~TNativeFile()
-{
-    closeHandle(FHandle);
-}
-
-TNativeFile::TNativeFile(TNativeFile &&other) noexcept : FHandle(std::exchange(other.FHandle, -1))
-{}
-
-TNativeFile &TNativeFile::operator=(TNativeFile &&other) noexcept
-{
-    if (this != &other) {
-        closeHandle(FHandle);
-        FHandle = std::exchange(other.FHandle, -1);
-    }
-    return *this;
 }
 
 std::error_code TNativeFile::OpenToRead(const QString &path, TNativeFile &file)
@@ -190,32 +173,13 @@ TNativeInfo TNativeFile::Info() const
     return ::fstat(int(FHandle), &status) == 0 ? infoFrom(status) : TNativeInfo();
 }
 
-TNativeFolder::~TNativeFolder()
-{
-    closeHandle(FHandle);
-}
-
-TNativeFolder::TNativeFolder(TNativeFolder &&other) noexcept
-    : FHandle(std::exchange(other.FHandle, -1)), FPath(std::move(other.FPath))
-{}
-
-TNativeFolder &TNativeFolder::operator=(TNativeFolder &&other) noexcept
-{
-    if (this != &other) {
-        closeHandle(FHandle);
-        FHandle = std::exchange(other.FHandle, -1);
-        FPath = std::move(other.FPath);
-    }
-    return *this;
-}
-
 std::error_code TNativeFolder::Open(const QString &path, TNativeFolder &folder)
 {
     const int fd =
         ::open(native(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return lastError();
-    closeHandle(folder.FHandle);
+    CloseNativeHandle(folder.FHandle);
     folder.FHandle = fd;
     folder.FPath = path;
     return {};
@@ -394,7 +358,7 @@ void TNativeLock::Unlock()
         return;
     ::unlink(native(FPath).constData());
     ::flock(int(FHandle), LOCK_UN);
-    closeHandle(FHandle);
+    CloseNativeHandle(FHandle);
 }
 
 QByteArray NativeProcessName()

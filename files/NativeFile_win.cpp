@@ -129,13 +129,6 @@ std::intptr_t keptHandle(HANDLE handle)
     return handle == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<std::intptr_t>(handle);
 }
 
-void closeHandle(std::intptr_t &handle)
-{
-    if (handle != -1)
-        CloseHandle(handleOf(handle));
-    handle = -1;
-}
-
 // Nanoseconds since 1970 from a FILETIME's 100 ns since 1601.
 std::int64_t nanoseconds(const FILETIME &time)
 {
@@ -243,6 +236,13 @@ QString parentOf(const QString &path)
 
 } // namespace
 
+void CloseNativeHandle(std::intptr_t &handle)
+{
+    if (handle != -1)
+        CloseHandle(handleOf(handle));
+    handle = -1;
+}
+
 bool TNativeInfo::SameAs(const TNativeInfo &other) const
 {
     return Exists == other.Exists && Device == other.Device && Inode == other.Inode &&
@@ -264,23 +264,6 @@ QString NativeReason(std::error_code error)
     if (error.category() == win32Category())
         return TWin32Category::SystemText(DWORD(error.value()));
     return QString::fromLocal8Bit(std::strerror(error.value()));
-}
-
-TNativeFile::~TNativeFile()
-{
-    closeHandle(FHandle);
-}
-
-TNativeFile::TNativeFile(TNativeFile &&other) noexcept : FHandle(std::exchange(other.FHandle, -1))
-{}
-
-TNativeFile &TNativeFile::operator=(TNativeFile &&other) noexcept
-{
-    if (this != &other) {
-        closeHandle(FHandle);
-        FHandle = std::exchange(other.FHandle, -1);
-    }
-    return *this;
 }
 
 std::error_code TNativeFile::OpenToRead(const QString &path, TNativeFile &file)
@@ -372,25 +355,6 @@ TNativeInfo TNativeFile::Info() const
     return infoFrom(handleOf(FHandle));
 }
 
-TNativeFolder::~TNativeFolder()
-{
-    closeHandle(FHandle);
-}
-
-TNativeFolder::TNativeFolder(TNativeFolder &&other) noexcept
-    : FHandle(std::exchange(other.FHandle, -1)), FPath(std::move(other.FPath))
-{}
-
-TNativeFolder &TNativeFolder::operator=(TNativeFolder &&other) noexcept
-{
-    if (this != &other) {
-        closeHandle(FHandle);
-        FHandle = std::exchange(other.FHandle, -1);
-        FPath = std::move(other.FPath);
-    }
-    return *this;
-}
-
 std::error_code TNativeFolder::Open(const QString &path, TNativeFolder &folder)
 {
     // Held without FILE_SHARE_DELETE: while the save runs, nobody can rename the folder away or
@@ -407,7 +371,7 @@ std::error_code TNativeFolder::Open(const QString &path, TNativeFolder &folder)
         return std::make_error_code(info.Link ? std::errc::too_many_symbolic_link_levels
                                               : std::errc::not_a_directory);
     }
-    closeHandle(folder.FHandle);
+    CloseNativeHandle(folder.FHandle);
     folder.FHandle = keptHandle(handle);
     folder.FPath = path;
     return {};
@@ -644,7 +608,7 @@ void TNativeLock::Unlock()
     OVERLAPPED range{};
     range.OffsetHigh = LockOffsetHigh;
     UnlockFileEx(handle, 0, 1, 0, &range);
-    closeHandle(FHandle);
+    CloseNativeHandle(FHandle);
 }
 
 QByteArray NativeProcessName()
