@@ -63,6 +63,14 @@ EMaptagsError HeldOpenError(const QString &path)
                              .arg(Shown(path)));
 }
 
+// A file the save could not write before it touched anything.
+EMaptagsError UnsavedWriteError(const QString &path, std::error_code error)
+{
+    return EMaptagsError(
+        QStringLiteral("Не удалось записать файл:\r\n%1\r\n%2\r\n\r\nИзменения не сохранены")
+            .arg(Shown(path), NativeReason(error)));
+}
+
 // Stops the save before anything is touched when a file cannot be replaced now.
 void CheckReplaceable(const std::vector<TSavedFile> &files)
 {
@@ -71,10 +79,7 @@ void CheckReplaceable(const std::vector<TSavedFile> &files)
         if (error == std::errc::device_or_resource_busy)
             throw HeldOpenError(file.Path);
         if (error)
-            throw EMaptagsError(
-                QStringLiteral(
-                    "Не удалось записать файл:\r\n%1\r\n%2\r\n\r\nИзменения не сохранены")
-                    .arg(Shown(file.Path), NativeReason(error)));
+            throw UnsavedWriteError(file.Path, error);
     }
 }
 
@@ -321,9 +326,7 @@ void RunSaveTransaction(
         intent.Targets.push_back({target, TFileReplacement::TemporaryOf(target), file.BackupName});
     }
     if (const std::error_code error = intent.WriteTo(backups, recordMode))
-        throw EMaptagsError(
-            QStringLiteral("Не удалось записать файл:\r\n%1\r\n%2\r\n\r\nИзменения не сохранены")
-                .arg(Shown(backups.PathOf(SaveIntentName)), NativeReason(error)));
+        throw UnsavedWriteError(backups.PathOf(SaveIntentName), error);
 
     TFileReplacement replacement;
     std::size_t replacedCount = 0;
