@@ -1,6 +1,7 @@
 #include "model/DevicePaths.h"
 
 #include "model/AsciiCollation.h"
+#include "model/CollationKey.h"
 #include "model/DeviceTree.h"
 #include "model/LargeText.h"
 #include "model/MapDocument.h"
@@ -301,7 +302,7 @@ bool AllAscii(const TDistinctStrings &paths)
     return true;
 }
 
-// Merges two runs sorted by compare (negative, 0 or positive, as QCollatorSortKey::compare), the
+// Merges two runs sorted by compare (negative, 0 or positive, as TCollationKey::Compare), the
 // first run's index first where they compare equal, and keeps the first of each run of equal
 // ones. The runs are emptied.
 template <typename TCompare>
@@ -404,29 +405,29 @@ TTagCensus ForEachDevicePath(const TMapDocument &map, const QCollator &collator,
     if (ascii) {
         order = AsciiOrder(distinctBytes, *ascii, half);
     } else {
-        std::vector<QCollatorSortKey> keys, secondKeys;
+        std::vector<TCollationKey> keys, secondKeys;
         std::vector<TIndex> firstRun, secondRun;
         const auto collate = [&](const QCollator &rules, qsizetype from, qsizetype to,
-                                 std::vector<QCollatorSortKey> &out, std::vector<TIndex> &run) {
+                                 std::vector<TCollationKey> &out, std::vector<TIndex> &run) {
             out.reserve(size_t(to - from));
             QString text;
             for (qsizetype i = from; i < to; ++i) {
                 decode(i, text);
-                out.push_back(rules.sortKey(text));
+                out.push_back(TCollationKey::Of(rules, text));
             }
             run.resize(size_t(to - from));
             std::iota(run.begin(), run.end(), TIndex(from));
             std::stable_sort(run.begin(), run.end(), [&out, from](TIndex a, TIndex b) {
-                return out[size_t(a - from)].compare(out[size_t(b - from)]) < 0;
+                return out[size_t(a - from)].Compare(out[size_t(b - from)]) < 0;
             });
         };
         RunSideBySide([&] { collate(CopyOf(collator), half, count, secondKeys, secondRun); },
                       [&] { collate(collator, 0, half, keys, firstRun); }, parallel);
-        const auto keyOf = [&](TIndex index) -> const QCollatorSortKey & {
+        const auto keyOf = [&](TIndex index) -> const TCollationKey & {
             return index < half ? keys[size_t(index)] : secondKeys[size_t(index - half)];
         };
         order = MergedDistinct(firstRun, secondRun,
-                               [&keyOf](TIndex a, TIndex b) { return keyOf(a).compare(keyOf(b)); });
+                               [&keyOf](TIndex a, TIndex b) { return keyOf(a).Compare(keyOf(b)); });
     }
 
     QString text;

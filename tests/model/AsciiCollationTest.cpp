@@ -43,6 +43,12 @@ TEST(AsciiCollation, KeysCompareAsTheCollatorComparesTheTexts)
     for (const auto &[name, collator] : collators) {
         SCOPED_TRACE(name);
         const std::optional<TAsciiCollation> ascii = TAsciiCollation::For(collator);
+#ifdef Q_OS_WIN
+        // Windows' word sort weighs the hyphen and the apostrophe apart from the other
+        // characters: no rank a character there, and paths are sorted by the system's own keys.
+        if (!ascii)
+            continue;
+#endif
         ASSERT_TRUE(ascii);
         std::vector<QByteArray> texts;
         for (int i = 0; i < 3000; ++i) {

@@ -1,4 +1,5 @@
 #include "model/DevicePaths.h"
+#include "model/CollationKey.h"
 #include "model/DeviceTree.h"
 #include "model/MapDocument.h"
 
@@ -86,8 +87,15 @@ TEST(CollectDevicePaths, FindsEveryTagOfALineSortedAndDistinct)
          {"<Tag>DA.[s{x}].Zeta.L.V</Tag>", "<Tag>DA.[s{x}].Пульт10.L.V</Tag>",
           "<Tag>DA.[s{x}].Пульт1.L.V</Tag>", "<Tag>DA.[s{x}].альфа.L.V</Tag>",
           "<Tag>DA.[s{x}].Альфа2.L.V</Tag>"},
+#ifdef Q_OS_WIN
+         // Windows puts Latin letters before Cyrillic ones in every locale.
+         {"DA~[s{...}]~Zeta~L", "DA~[s{...}]~альфа~L", "DA~[s{...}]~Альфа2~L",
+          "DA~[s{...}]~Пульт1~L", "DA~[s{...}]~Пульт10~L"}},
+#else
+         // ICU's Russian order puts Cyrillic letters first.
          {"DA~[s{...}]~альфа~L", "DA~[s{...}]~Альфа2~L", "DA~[s{...}]~Пульт1~L",
           "DA~[s{...}]~Пульт10~L", "DA~[s{...}]~Zeta~L"}},
+#endif
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,16 +213,16 @@ TEST(CollectDevicePaths, ManyAsciiPathsAreOrderedAsTheCollatorsKeysOrderThem)
         }
     }
     const QCollator collator = RussianCollator();
-    std::vector<QCollatorSortKey> keys;
+    std::vector<TCollationKey> keys;
     for (const QString &path : expected)
-        keys.push_back(collator.sortKey(path));
+        keys.push_back(TCollationKey::Of(collator, path));
     std::vector<size_t> order(expected.size());
     std::iota(order.begin(), order.end(), size_t(0));
     std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return keys[a].compare(keys[b]) < 0; });
+                     [&](size_t a, size_t b) { return keys[a].Compare(keys[b]) < 0; });
     QStringList sorted;
     for (size_t i = 0; i < order.size(); ++i) {
-        if (i == 0 || keys[order[i - 1]].compare(keys[order[i]]) != 0)
+        if (i == 0 || keys[order[i - 1]].Compare(keys[order[i]]) != 0)
             sorted << expected[order[i]];
     }
     ASSERT_GE(expected.size(), size_t(100000));
