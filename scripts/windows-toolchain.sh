@@ -137,9 +137,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 EOF
 
-# ccache keeps the compilations for a later recipe change: paths are made relative to the cache.
-export CCACHE_BASEDIR="$cache_root" CCACHE_NOHASHDIR=1
-launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# No ccache here: the libraries are built once per recipe, so it would only add its own work.
 # The libraries are built for size and build time, not for speed: maptags' own code is -O2.
 release_flags=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_C_FLAGS_RELEASE=-O1 -DNDEBUG"
     "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG")
@@ -149,7 +147,7 @@ step() { echo "== $1 ($((SECONDS - started)) s)" >&2; }
 
 step "libxml2"
 cmake -G Ninja -S "$xml_src" -B "$work/build/libxml2" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_INSTALL_PREFIX="$prefix" "${launcher[@]}" "${release_flags[@]}" \
+    -DCMAKE_INSTALL_PREFIX="$prefix" "${release_flags[@]}" \
     -DBUILD_SHARED_LIBS=ON -DLIBXML2_WITH_PYTHON=OFF -DLIBXML2_WITH_ICONV=OFF \
     -DLIBXML2_WITH_ICU=OFF -DLIBXML2_WITH_LZMA=OFF -DLIBXML2_WITH_ZLIB=OFF \
     -DLIBXML2_WITH_HTTP=OFF -DLIBXML2_WITH_FTP=OFF -DLIBXML2_WITH_TESTS=OFF \
@@ -160,9 +158,11 @@ cmake --install "$work/build/libxml2" >/dev/null
 step "qtbase"
 # OpenGL stays on (MinGW ships opengl32): without it the qwindows plugin does not compile. Debian's
 # source has no wintab, hence no tablet events. No ICU: Windows itself collates and converts code
-# pages.
+# pages. The rest is left out to shorten the first build: FreeType and HarfBuzz (Windows draws and
+# shapes text itself through GDI), the Direct2D platform plugin (a second copy of qwindows), the
+# graphics view, rich-text readers and writers, and the GIF and ICO image plugins.
 cmake -G Ninja -S "$qtbase_src" -B "$work/build/qtbase" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_INSTALL_PREFIX="$prefix" "${launcher[@]}" "${release_flags[@]}" \
+    -DCMAKE_INSTALL_PREFIX="$prefix" "${release_flags[@]}" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir" \
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
     -DFEATURE_tabletevent=OFF -DFEATURE_icu=OFF \
@@ -172,6 +172,9 @@ cmake -G Ninja -S "$qtbase_src" -B "$work/build/qtbase" -DCMAKE_TOOLCHAIN_FILE="
     -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF -DFEATURE_system_freetype=OFF \
     -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF \
     -DFEATURE_system_doubleconversion=OFF -DFEATURE_system_libb2=OFF \
+    -DFEATURE_freetype=OFF -DFEATURE_harfbuzz=OFF -DFEATURE_direct2d=OFF \
+    -DFEATURE_graphicsview=OFF -DFEATURE_textodfwriter=OFF -DFEATURE_textmarkdownreader=OFF \
+    -DFEATURE_textmarkdownwriter=OFF -DFEATURE_gif=OFF -DFEATURE_ico=OFF \
     >"$work/qtbase-configure.log"
 cmake --build "$work/build/qtbase" --parallel "$jobs" >&2
 cmake --install "$work/build/qtbase" >/dev/null
