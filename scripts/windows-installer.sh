@@ -22,7 +22,10 @@ fail() {
 
 target='C:\maptags-installer-check'
 target_unix="$WINEPREFIX/drive_c/maptags-installer-check"
+registration='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\maptags'
+# A check cut short leaves its install behind, and the installer would stop to ask about it.
 rm -rf "$target_unix"
+wine reg delete "$registration" /f >/dev/null 2>&1 || true
 # NSIS takes /D last and unquoted.
 wine "$installer" /S "/D=$target"
 wineserver -w
@@ -56,4 +59,5 @@ done
 [ ! -e "$target_unix" ] || fail "the uninstaller left $(find "$target_unix" | head -5)"
 left="$(find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name 'maptags*' | head -1)"
 [ -z "$left" ] || fail "the uninstaller left $left"
+! wine reg query "$registration" >/dev/null 2>&1 || fail "the uninstaller left $registration"
 echo "windows-installer: installed, ran and uninstalled cleanly"
