@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the sources' formatting, builds maptags and runs the whole test
-# suite twice: once in a normal build (g++) and once with AddressSanitizer and
-# UndefinedBehaviorSanitizer (clang), whose build also holds the libFuzzer targets: ctest runs each
-# of them for a short while.
+# suite three times: in a normal build (g++); with AddressSanitizer and UndefinedBehaviorSanitizer
+# (clang), whose build also holds the libFuzzer targets, which ctest runs each for a short while;
+# and for 64-bit Windows under Wine, with the byte comparison against Linux and the installer
+# (scripts/windows.sh; its toolchain is built once and kept in ~/.cache/maptags).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh"
@@ -24,3 +25,6 @@ export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
+
+echo "== Windows: build, tests under Wine, the same edits as on Linux, the installer: $root/build-win64"
+"$root/scripts/windows.sh" "$root/build-win64"

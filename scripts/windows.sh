@@ -32,7 +32,8 @@ cmake --build "$build" --parallel "$(nproc)"
 source "$root/scripts/wine-env.sh" "$prefix"
 
 echo "== Tests under Wine: $build"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
+# A test that hangs under Wine fails after five minutes rather than holding the run.
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300 "$@"
 [ "$only_tests" -eq 0 ] || exit 0
 
 echo "== The same edits on Linux and on Windows"
