@@ -1,8 +1,6 @@
 #include "TestFiles.h"
 #include "opcclient/XMLErrors.h"
 
-#include <QStringEncoder>
-
 namespace {
 
 // One opcclient.conf holding every construct a hand-edited file may have. {NL} is the file's line
@@ -74,8 +72,7 @@ QString fill(QString text, const TEncodedFile &file)
 
 QByteArray encode(const QString &text, const TEncodedFile &file)
 {
-    QStringEncoder encoder(file.codec);
-    return file.mark + QByteArray(encoder.encode(text));
+    return file.mark + encodeAs(file.codec, text);
 }
 
 class OpcclientInPlaceCorpusTest : public TempFolderTest {};
@@ -172,9 +169,13 @@ TEST_F(OpcclientInPlaceCorpusTest, EncodingsWhoseMarkupIsNotPlainAsciiAreRefused
                  "\"?>\n<opcclient/>\n");
             ADD_FAILURE() << "loaded";
         } catch (const EXMLParseError &error) {
-            EXPECT_TRUE(
-                error.Message().contains(QStringLiteral("\": The encoding \"%1\" of the file ")
-                                             .arg(QString::fromLatin1(declared))))
+#ifdef Q_OS_WIN
+            // The system offers no converter for these to libxml2: the parser refuses them.
+            const QString refusal = QStringLiteral(": Unsupported encoding %1\r\n");
+#else
+            const QString refusal = QStringLiteral("\": The encoding \"%1\" of the file ");
+#endif
+            EXPECT_TRUE(error.Message().contains(refusal.arg(QString::fromLatin1(declared))))
                 << error.what();
         }
     }
