@@ -55,6 +55,8 @@ const TEncodedFile Files[] = {
     {"UTF-16LE with mark declared UTF-8", "UTF-16LE", "\xFF\xFE", "UTF-8", "\r\n", false},
     {"UTF-16BE without mark declared UTF-8", "UTF-16BE", {}, "UTF-8", "\n", false},
     {"windows-1251", "windows-1251", {}, "windows-1251", "\r\n", true},
+    // Two bytes to a character, trail bytes that look like ASCII.
+    {"GBK", "GBK", {}, "GBK", "\r\n", false},
     // libxml2 reads such a file by its declaration; so it is written.
     {"UTF-8 mark declared windows-1251", "windows-1251", "\xEF\xBB\xBF", "windows-1251", "\n",
      true},
