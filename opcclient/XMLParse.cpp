@@ -1,6 +1,7 @@
 #include "XMLParse.h"
 
 #include "XMLErrors.h"
+#include "XMLSystemEncodings.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -8,6 +9,8 @@
 #include <algorithm>
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <optional>
 
 namespace {
 
@@ -29,7 +32,7 @@ struct TParseState {
     int EntityDeclarationLine = 0;
 };
 
-QStringDecoder sourceDecoder(const QByteArray &source);
+QString decodeQuote(const QByteArray &source, QByteArrayView bytes);
 
 // libxml2 ends some messages with advice to the programmer who calls it ("use XML_PARSE_HUGE
 // option"), which is no advice to the user of this program: the reason stands without it.
@@ -45,9 +48,8 @@ QString WithoutParserAdvice(QString reason)
 // that file.
 bool BeginsAsXml(const QByteArray &source)
 {
-    QStringDecoder decoder = sourceDecoder(source);
     const QString head =
-        decoder.decode(QByteArrayView(source).first(std::min<qsizetype>(source.size(), 256)));
+        decodeQuote(source, QByteArrayView(source).first(std::min<qsizetype>(source.size(), 256)));
     for (const QChar c : head) {
         if (c == QChar(0xFEFF) || c.isSpace())
             continue;
@@ -78,21 +80,46 @@ void refuseEntityDeclaration(void *userData, const xmlChar *, int, const xmlChar
     xmlStopParser(context);
 }
 
-// The decoder for quoting a line of source: by its byte-order mark, else by the encoding its
-// declaration names, else UTF-8.
-QStringDecoder sourceDecoder(const QByteArray &source)
+// Text in a code page through the libxml2 converter of that name (the system's own code pages
+// where Qt has none, see RegisterSystemEncodings); empty when there is no such converter.
+std::optional<QString> decodeWithLibxml(const QByteArray &name, QByteArrayView bytes)
+{
+    RegisterSystemEncodings();
+    xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(name.constData());
+    if (!handler)
+        return std::nullopt;
+    xmlBufferPtr in = xmlBufferCreate();
+    xmlBufferPtr out = xmlBufferCreate();
+    QString text;
+    if (in && out &&
+        xmlBufferAdd(in, reinterpret_cast<const xmlChar *>(bytes.data()), int(bytes.size())) == 0 &&
+        xmlCharEncInFunc(handler, out, in) >= 0)
+        text = QString::fromUtf8(reinterpret_cast<const char *>(xmlBufferContent(out)),
+                                 xmlBufferLength(out));
+    xmlBufferFree(in);
+    xmlBufferFree(out);
+    xmlCharEncCloseFunc(handler);
+    return text;
+}
+
+// A line of source quoted as text: by its byte-order mark, else by the encoding its declaration
+// names, else UTF-8.
+QString decodeQuote(const QByteArray &source, QByteArrayView bytes)
 {
     if (const auto bom = QStringConverter::encodingForData(source))
-        return QStringDecoder(*bom);
+        return QStringDecoder(*bom).decode(bytes);
     static const QRegularExpression declaredEncoding(
         QStringLiteral(R"(^<\?xml[^>]*\sencoding\s*=\s*["']([A-Za-z0-9._:-]+)["'])"));
     const auto match = declaredEncoding.match(QString::fromLatin1(source.left(200)));
     if (match.hasMatch()) {
-        QStringDecoder decoder(match.captured(1).toLatin1().constData());
+        const QByteArray name = match.captured(1).toLatin1();
+        QStringDecoder decoder(name.constData());
         if (decoder.isValid())
-            return decoder;
+            return decoder.decode(bytes);
+        if (auto text = decodeWithLibxml(name, bytes))
+            return *text;
     }
-    return QStringDecoder(QStringConverter::Utf8);
+    return QStringDecoder(QStringConverter::Utf8).decode(bytes);
 }
 
 // Whether source is written in 16-bit code units: UTF-16 by its mark or by the bytes of "<?".
@@ -147,8 +174,7 @@ QString FormatParseError(const QString &reason, int line, const QByteArray &sour
     if (line > 0) {
         // Enough units for 40 characters of any encoding (and a byte-order mark), so the quote
         // costs the same whatever the size of the file.
-        QStringDecoder decoder = sourceDecoder(source);
-        sourceLine = QString(decoder.decode(lineBytes(source, line, 4 * 41))).left(40);
+        sourceLine = decodeQuote(source, lineBytes(source, line, 4 * 41)).left(40);
         if (line == 1 && sourceLine.startsWith(QChar(0xFEFF)))
             sourceLine.remove(0, 1);
     }
@@ -194,6 +220,7 @@ std::shared_ptr<TXMLDocument> ParseNamedFile(const QString &FileName)
         throw tooLarge();
 
     xmlInitParser();
+    RegisterSystemEncodings();
     TParserContext context;
     if (!context.Ptr)
         throw EXMLParseError(FormatParseError(QStringLiteral("Out of memory"), 0, {}));

@@ -35,6 +35,10 @@ export WINEPATH
 # Wine hands the programs WINEQT_* as QT_*, not QT_* itself.
 WINEQT_PLUGIN_PATH="$(to_wine "$qt_prefix/plugins")"
 export WINEQT_PLUGIN_PATH
+# Qt's offscreen platform (the widget tests) reads its fonts from one folder on Windows, none by
+# default: Debian's Liberation faces, the window's stand-in for Tahoma as on Linux.
+WINEQT_QPA_FONTDIR="$(to_wine /usr/share/fonts/truetype/liberation)"
+export WINEQT_QPA_FONTDIR
 
 # One server for all: each program's start then costs a tenth of a second, not seconds. (It
 # refuses to start when the prefix's server already runs; that one serves as well.)

@@ -30,6 +30,8 @@ QStringList Lines(const TMapDocument &map)
 class MapDocumentFiles : public ::testing::Test {
 protected:
     QString Temp(const QString &name) const { return FDir.filePath(name); }
+    // A path as messages show it.
+    QString Shown(const QString &name) const { return QDir::toNativeSeparators(Temp(name)); }
     QTemporaryDir FDir;
 };
 
@@ -56,7 +58,7 @@ TEST_F(MapDocumentFiles, ReadsAndSavesEachEncoding)
          {"Пульт1", "line2", "", "last"},
          "\xCF\xF3\xEB\xFC\xF2\x31\r\nline2\r\n\r\nlast\r\n"},
         {"empty.conf", TMapEncoding::Ansi, {}, {}},
-        {"nul.conf", TMapEncoding::Utf8, {QString::fromLatin1("a\0b\0", 4), "after"}, {}},
+        {"nul_bytes.conf", TMapEncoding::Utf8, {QString::fromLatin1("a\0b\0", 4), "after"}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -147,7 +149,8 @@ TEST_F(MapDocumentFiles, MissingFileFailsAndKeepsTheDocument)
         FAIL() << "no error";
     } catch (const EFOpenError &e) {
         EXPECT_EQ(e.Message(),
-                  QString("Cannot open file \"%1\". No such file or directory").arg(missing));
+                  QString("Cannot open file \"%1\". %2")
+                      .arg(QDir::toNativeSeparators(missing), MissingFileReason(missing)));
     }
     EXPECT_EQ(Lines(map), SampleLines);
     EXPECT_EQ(map.Encoding(), TMapEncoding::Utf8);
@@ -194,7 +197,7 @@ TEST_F(MapDocumentFiles, InvalidUtf8FailsWithTheOffsetAndKeepsTheDocument)
         } catch (const EEncodingError &e) {
             EXPECT_EQ(e.Message(), QString("The file \"%1\" is not valid UTF-8: invalid byte "
                                            "sequence at offset %2.")
-                                       .arg(Temp("bad.conf"))
+                                       .arg(Shown("bad.conf"))
                                        .arg(c.offset));
         }
         EXPECT_EQ(Lines(map), QStringList{"kept"});
@@ -218,7 +221,7 @@ TEST_F(MapDocumentFiles, MapLargerThanADocumentHoldsIsRefusedUnread)
         ADD_FAILURE() << "no error";
     } catch (const EFOpenError &e) {
         EXPECT_EQ(e.Message(),
-                  QString("Cannot open file \"%1\". File too large").arg(Temp("huge.conf")));
+                  QString("Cannot open file \"%1\". File too large").arg(Shown("huge.conf")));
     }
     EXPECT_EQ(Lines(map), QStringList{"kept"});
 }
@@ -227,7 +230,7 @@ TEST_F(MapDocumentFiles, SaveThatCannotCreateFails)
 {
     TMapDocument map;
     map.SetText("a");
-    const QString target = Temp("no/such/folder/map.conf");
+    const QString target = Shown("no/such/folder/map.conf");
     try {
         map.SaveToFile(target);
         FAIL() << "no error";
@@ -448,7 +451,7 @@ TEST_F(MapRoundTrip, Utf16WithAnOddByteIsRefusedAndChangesNothing)
         } catch (const EEncodingError &e) {
             EXPECT_EQ(e.Message(), QString("The file \"%1\" is not valid UTF-16: incomplete code "
                                            "unit at offset %2.")
-                                       .arg(Temp("odd.conf"))
+                                       .arg(Shown("odd.conf"))
                                        .arg(bytes.size() - 1));
         }
         EXPECT_EQ(Lines(map), QStringList{"kept"});

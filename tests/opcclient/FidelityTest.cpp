@@ -2,7 +2,6 @@
 #include "opcclient/XMLErrors.h"
 
 #include <QDir>
-#include <QStringEncoder>
 
 #ifndef _WIN32 // Linux mechanisms: folder permissions, the file size limit
 #include "FileSizeLimit.h"
@@ -61,10 +60,9 @@ TEST_F(OpcclientFidelityTest, OneSetHostChangesOnlyThatValueInTheFileEncoding)
         root->GetOpc_da_server_list()->GetServer(0)->SetHost(QStringLiteral("Новый-хост"));
         root->OwnerDocument()->SaveToFile(file);
 
-        QStringEncoder encoder(fixture.encoding);
         QByteArray expected = ReadBytes(fixturePath(name));
-        expected.replace(QByteArray(encoder.encode(QStringLiteral("host=\"Сервер-Главный\""))),
-                         QByteArray(encoder.encode(QStringLiteral("host=\"Новый-хост\""))));
+        expected.replace(encodeAs(fixture.encoding, QStringLiteral("host=\"Сервер-Главный\"")),
+                         encodeAs(fixture.encoding, QStringLiteral("host=\"Новый-хост\"")));
         EXPECT_EQ(ReadBytes(file), expected);
     }
 }
@@ -78,12 +76,12 @@ TEST_F(OpcclientFidelityTest, CharactersOutsideTheCodePageAreWrittenAsReferences
     server->SetAuthInfo(QStringLiteral("€ 😀"));
     root->OwnerDocument()->SaveToFile(file);
 
-    QStringEncoder toCp1251("windows-1251");
+    const auto toCp1251 = [](const QString &text) { return encodeAs("windows-1251", text); };
     QByteArray expected = ReadBytes(fixturePath(QStringLiteral("cp1251.conf")));
-    expected.replace(QByteArray(toCp1251.encode(QStringLiteral("host=\"резерв\""))),
-                     QByteArray(toCp1251.encode(QStringLiteral("host=\"узел-&#26085;&#26412;\""))));
-    expected.replace(QByteArray(toCp1251.encode(QStringLiteral("<authInfo>ДВИЛ<"))),
-                     QByteArray(toCp1251.encode(QStringLiteral("<authInfo>€ &#128512;<"))));
+    expected.replace(toCp1251(QStringLiteral("host=\"резерв\"")),
+                     toCp1251(QStringLiteral("host=\"узел-&#26085;&#26412;\"")));
+    expected.replace(toCp1251(QStringLiteral("<authInfo>ДВИЛ<")),
+                     toCp1251(QStringLiteral("<authInfo>€ &#128512;<")));
     EXPECT_EQ(ReadBytes(file), expected);
     auto reloaded = LoadOpcclient(file)->GetOpc_da_server_list()->GetServer(1);
     EXPECT_EQ(reloaded->GetHost(), QStringLiteral("узел-日本"));
@@ -159,9 +157,7 @@ TEST_F(OpcclientFidelityTest, Utf16IsWrittenBackInItsByteOrderWithOrWithoutMark)
         SCOPED_TRACE(std::string(c.encoding) + (c.byteOrderMark ? " with mark " : " ") +
                      c.declaration);
         const auto encode = [&](const QString &text) {
-            QStringEncoder encoder(c.encoding, c.byteOrderMark ? QStringEncoder::Flag::WriteBom
-                                                               : QStringEncoder::Flag::Default);
-            return QByteArray(encoder.encode(QString::fromLatin1(c.declaration) + text));
+            return encodeAs(c.encoding, QString::fromLatin1(c.declaration) + text, c.byteOrderMark);
         };
         auto root = load(encode(QStringLiteral("\r\n<opcclient host=\"Ж\"/>\r\n")));
         EXPECT_EQ(root->GetOpc_da_server_list()->Count(), 0);

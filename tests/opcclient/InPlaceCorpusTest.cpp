@@ -1,8 +1,6 @@
 #include "TestFiles.h"
 #include "opcclient/XMLErrors.h"
 
-#include <QStringEncoder>
-
 namespace {
 
 // One opcclient.conf holding every construct a hand-edited file may have. {NL} is the file's line
@@ -57,6 +55,8 @@ const TEncodedFile Files[] = {
     {"UTF-16LE with mark declared UTF-8", "UTF-16LE", "\xFF\xFE", "UTF-8", "\r\n", false},
     {"UTF-16BE without mark declared UTF-8", "UTF-16BE", {}, "UTF-8", "\n", false},
     {"windows-1251", "windows-1251", {}, "windows-1251", "\r\n", true},
+    // Two bytes to a character, trail bytes that look like ASCII.
+    {"GBK", "GBK", {}, "GBK", "\r\n", false},
     // libxml2 reads such a file by its declaration; so it is written.
     {"UTF-8 mark declared windows-1251", "windows-1251", "\xEF\xBB\xBF", "windows-1251", "\n",
      true},
@@ -74,8 +74,7 @@ QString fill(QString text, const TEncodedFile &file)
 
 QByteArray encode(const QString &text, const TEncodedFile &file)
 {
-    QStringEncoder encoder(file.codec);
-    return file.mark + QByteArray(encoder.encode(text));
+    return file.mark + encodeAs(file.codec, text);
 }
 
 class OpcclientInPlaceCorpusTest : public TempFolderTest {};
@@ -172,9 +171,13 @@ TEST_F(OpcclientInPlaceCorpusTest, EncodingsWhoseMarkupIsNotPlainAsciiAreRefused
                  "\"?>\n<opcclient/>\n");
             ADD_FAILURE() << "loaded";
         } catch (const EXMLParseError &error) {
-            EXPECT_TRUE(
-                error.Message().contains(QStringLiteral("\": The encoding \"%1\" of the file ")
-                                             .arg(QString::fromLatin1(declared))))
+#ifdef Q_OS_WIN
+            // The system offers no converter for these to libxml2: the parser refuses them.
+            const QString refusal = QStringLiteral(": Unsupported encoding %1\r\n");
+#else
+            const QString refusal = QStringLiteral("\": The encoding \"%1\" of the file ");
+#endif
+            EXPECT_TRUE(error.Message().contains(refusal.arg(QString::fromLatin1(declared))))
                 << error.what();
         }
     }

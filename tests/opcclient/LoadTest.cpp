@@ -2,8 +2,6 @@
 #include "opcclient/XMLErrors.h"
 #include "opcclient/opcclient.h"
 
-#include <QStringEncoder>
-
 namespace {
 
 class OpcclientLoadTest : public TempFolderTest {};
@@ -52,12 +50,13 @@ TEST_F(OpcclientLoadTest, ParseErrorQuotesFortyCharactersOfTheLineInTheFileEncod
                           {"UTF-16BE", "UTF-16"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.encoding);
-        QStringEncoder encoder(c.encoding, QStringEncoder::Flag::WriteBom);
-        const QByteArray bytes = encoder.encode(
+        const QByteArray bytes = encodeAs(
+            c.encoding,
             QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\r\n"
                            "<opcclient><server host=\"Сервер\" 1bad=\"ДВИЛ-пульт-0123456789\"/>"
                            "</opcclient>\r\n")
-                .arg(QString::fromLatin1(c.declared)));
+                .arg(QString::fromLatin1(c.declared)),
+            true);
         const QString file = writeFile(QStringLiteral("encoded.conf"), bytes);
         try {
             LoadOpcclient(file);
@@ -78,9 +77,8 @@ TEST_F(OpcclientLoadTest, MissingOrUnreadableFileIsAParseErrorNamingTheFile)
         LoadOpcclient(file);
         FAIL() << "no error";
     } catch (const EXMLParseError &error) {
-        EXPECT_EQ(error.Message(), QStringLiteral("Cannot open file \"%1\". No such file or "
-                                                  "directory\r\nLine: 0\r\n")
-                                       .arg(file));
+        EXPECT_EQ(error.Message(), QStringLiteral("Cannot open file \"%1\". %2\r\nLine: 0\r\n")
+                                       .arg(file, MissingFileReason(file)));
     }
     const QString folder = path(QString());
     try {

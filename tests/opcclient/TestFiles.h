@@ -2,11 +2,13 @@
 
 #include "FileBytes.h"
 
+#include "model/CodePageCodec.h"
 #include "opcclient/opcclient.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -22,6 +24,21 @@ inline void PrintTo(const QString &text, std::ostream *os)
 inline void PrintTo(const QStringList &texts, std::ostream *os)
 {
     PrintTo(texts.join(QLatin1Char('|')), os);
+}
+
+// Text in the encoding of that name, with its byte-order mark if asked: the Unicode forms through
+// Qt, code pages through the program's own converter (Qt built without ICU, as on Windows, knows
+// no code page by name).
+inline QByteArray encodeAs(const char *encoding, const QString &text, bool withMark = false)
+{
+    if (const auto unicode = QStringConverter::encodingForName(encoding)) {
+        QStringEncoder encoder(*unicode, withMark ? QStringEncoder::Flag::WriteBom
+                                                  : QStringEncoder::Flag::Default);
+        return encoder.encode(text);
+    }
+    QByteArray bytes;
+    TCodePageEncoder(encoding).Encode(text, bytes);
+    return bytes;
 }
 
 inline QString fixturePath(const QString &name)

@@ -22,3 +22,15 @@ void WriteBytes(const QString &path, const QByteArray &bytes)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     ASSERT_EQ(file.write(bytes), bytes.size()) << path.toStdString();
 }
+
+QString MissingFileReason(const QString &path)
+{
+#ifdef Q_OS_WIN
+    QFile file(path);
+    EXPECT_FALSE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.errorString();
+#else
+    Q_UNUSED(path);
+    return QStringLiteral("No such file or directory");
+#endif
+}

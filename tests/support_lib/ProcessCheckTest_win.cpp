@@ -3,6 +3,7 @@
 #include "support/ProcessCheck.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -30,9 +31,13 @@ TEST(IsProcessRunningTest, FindsARealChildByItsExecutableName)
         {"myveltorn" + tag + ".exe", false},
     };
     EXPECT_FALSE(IsProcessRunning(wanted));
+    int folder = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.fileName);
-        const QString executable = dir.filePath(QString::fromStdString(c.fileName));
+        // A folder each: the file system takes names that differ only in case as one file.
+        const QString copyFolder = dir.filePath(QString::number(++folder));
+        ASSERT_TRUE(QDir().mkpath(copyFolder));
+        const QString executable = copyFolder + u'/' + QString::fromStdString(c.fileName);
         ASSERT_TRUE(QFile::copy(QStringLiteral(MAPTAGS_SLEEPER), executable));
         {
             QProcess child;

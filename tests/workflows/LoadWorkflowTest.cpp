@@ -215,7 +215,7 @@ TEST_P(ReconcileTest, QuestionAndDeletions)
                          QStringLiteral("В файле\r\n%1\r\nнесколько записей с одним и тем же "
                                         "OPC-сервером: %2\r\nПереименование сервера изменит их "
                                         "все.")
-                             .arg(ConfigFile(), c.Duplicated),
+                             .arg(QDir::toNativeSeparators(ConfigFile()), c.Duplicated),
                          TMsgIcon::Warning, TMsgButtons::OK, TMsgResult::OK});
     if (c.Listed.isEmpty()) {
         Load(std::vector<TMsgResult>(boxes.size(), TMsgResult::OK));
@@ -493,9 +493,9 @@ TEST_F(LoadTest, AMapPathWithoutFolderIsReadFromTheCurrentFolder)
 TEST_F(LoadTest, AMapPathNamingAFolderFindsItsConfigurationButNoMap)
 {
     WriteConfig({QStringLiteral("host=\"S1\"")});
-    Window.BoxText = Settings();
+    Window.BoxText = QDir::toNativeSeparators(Settings());
     Load({TMsgResult::OK});
-    EXPECT_EQ(State.ConfigPath, ConfigFile());
+    EXPECT_EQ(State.ConfigPath, QDir::toNativeSeparators(ConfigFile()));
     EXPECT_EQ(State.Tree.Count(), 0);
     ASSERT_EQ(Window.Boxes.size(), 1u);
     EXPECT_EQ(Window.Boxes[0].Text, QStringLiteral("Файл карты  не найден "));

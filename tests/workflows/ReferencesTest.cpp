@@ -35,12 +35,14 @@ QStringList YugMap()
 
 struct TEncodingCase {
     const char *Name;
-    QByteArray Mark; // byte-order mark
-    const char *Codec;
+    QByteArray Mark;   // byte-order mark
+    const char *Codec; // a Unicode form; none: windows-1251
 };
 
 QByteArray Encoded(const TEncodingCase &encoding, const QStringList &lines)
 {
+    if (!encoding.Codec)
+        return Cp1251(lines);
     QStringEncoder encoder(encoding.Codec);
     QByteArray bytes = encoding.Mark;
     for (const QString &line : lines)
@@ -240,7 +242,7 @@ TEST_P(ReferencesTest, ThePreviewShowsWhatTheRenameThenDoes)
 INSTANTIATE_TEST_SUITE_P(Encodings, ReferencesTest,
                          ::testing::Values(TEncodingCase{"utf8", "\xEF\xBB\xBF", "UTF-8"},
                                            TEncodingCase{"utf16le", "\xFF\xFE", "UTF-16LE"},
-                                           TEncodingCase{"cp1251", "", "windows-1251"}),
+                                           TEncodingCase{"cp1251", "", nullptr}),
                          [](const auto &info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -196,7 +196,7 @@ TEST_F(SaveTest, AFileChangedAfterTheSaveIsAskedAbout)
     ASSERT_EQ(Window.Boxes.size(), 1u);
     EXPECT_EQ(Window.Boxes[0].Text,
               QStringLiteral("Файл изменен на диске после чтения:\r\n%1\r\nПерезаписать его?")
-                  .arg(ConfigFile()));
+                  .arg(QDir::toNativeSeparators(ConfigFile())));
     EXPECT_EQ(ReadBytes(ConfigFile()), theirs);
     EXPECT_TRUE(State.MapChanged && State.ConfigChanged);
     EXPECT_EQ(State.UnsavedLogLines, QStringList{QStringLiteral("2. [S3{...}] --> [S5{...}]")});

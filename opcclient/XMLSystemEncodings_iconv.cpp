@@ -1,0 +1,4 @@
+// libxml2 reaches every code page through iconv here.
+#include "XMLSystemEncodings.h"
+
+void RegisterSystemEncodings() {}
