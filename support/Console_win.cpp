@@ -78,8 +78,10 @@ QStringList CommandLineArguments(int, char **)
     wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &count);
     if (!wide)
         return arguments;
+    // Copied unit for unit: QString::fromWCharArray would take a leading U+FEFF for a byte order
+    // mark and drop it, which a name must keep so that the rename's rules can refuse it.
     for (int i = 0; i < count; ++i)
-        arguments.append(QString::fromWCharArray(wide[i]));
+        arguments.append(QStringView(wide[i]).toString());
     LocalFree(wide);
     return arguments;
 }

@@ -234,17 +234,21 @@ TEST_F(CliRobustnessTest, InputsAreTakenAsGivenAndBounded)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_TRUE(file.resize(64 * 1024 * 1024 + 1)); // sparse: no disk is used
     }
-    // A device that never ends: each system's own.
+    // A device: one that never ends on POSIX systems, Windows' null device, which Qt does not
+    // open by that name.
 #ifdef _WIN32
     const QString device = QStringLiteral("NUL");
+    const QString deviceError = QStringLiteral("maptags-cli: cannot read the script NUL: ");
 #else
     const QString device = QStringLiteral("/dev/zero");
+    const QString deviceError =
+        QStringLiteral("maptags-cli: the script /dev/zero is not a regular file\n");
 #endif
     const struct {
         QString script;
         QString error;
     } scripts[] = {
-        {device, QStringLiteral("maptags-cli: the script %1 is not a regular file\n").arg(device)},
+        {device, deviceError},
         {Settings(),
          QStringLiteral("maptags-cli: the script %1 is not a regular file\n").arg(Settings())},
         {large, QStringLiteral("maptags-cli: the script %1 is larger than 64 MiB\n").arg(large)},

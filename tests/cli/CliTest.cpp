@@ -18,6 +18,13 @@
 
 namespace {
 
+// The system's own words for a missing file, as Qt reports them (Windows' in its user's language).
+#ifdef _WIN32
+const QString MissingFileReason = QStringLiteral("Файл не найден.");
+#else
+const QString MissingFileReason = QStringLiteral("No such file or directory");
+#endif
+
 struct TRun {
     int ExitCode = -1;
     QString Out;
@@ -443,7 +450,7 @@ TEST_F(CliTest, UsageAndFileErrorsSayOneLineAndWhereToReadMore)
          {},
          3,
          QStringLiteral("maptags-cli: cannot read the script ") + FDir.path() +
-             QStringLiteral("/none.txt: No such file or directory") + nothingWritten},
+             QStringLiteral("/none.txt: ") + MissingFileReason + nothingWritten},
         {{QStringLiteral("--script"), script, Map()},
          "# only\n\n",
          2,
