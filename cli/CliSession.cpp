@@ -148,9 +148,7 @@ bool TCliSession::Load()
 TCliExit TCliSession::List()
 {
     if (FOptions.Json)
-        WriteTreeAsJson(FState, [this](QByteArrayView part) {
-            PrintUtf8(FOut, part);
-        });
+        WriteTreeAsJson(FState, [this](QByteArrayView part) { PrintUtf8(FOut, part); });
     else
         PrintText(FOut, TreeAsText(FState.Tree));
     std::fflush(FOut);

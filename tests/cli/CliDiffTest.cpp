@@ -44,8 +44,7 @@ QByteArray Encoded(const QString &text, QStringConverter::Encoding encoding)
 }
 
 const TMapForm Forms[] = {
-    {"Windows1251",
-     [](const QString &text) -> QByteArray { return ToCp1251(text); }},
+    {"Windows1251", [](const QString &text) -> QByteArray { return ToCp1251(text); }},
     {"Utf8",
      [](const QString &text) -> QByteArray { return Encoded(text, QStringConverter::Utf8); }},
     {"Utf16LE",
@@ -98,8 +97,7 @@ protected:
     static QString Plant(const QString &root, const TMapForm &form, const TDiffCase &edit)
     {
         const QString examples = QStringLiteral(MAPTAGS_EXAMPLES_DIR "/settings/");
-        const QString text =
-            FromCp1251(ReadBytes(examples + QStringLiteral("map.conf")));
+        const QString text = FromCp1251(ReadBytes(examples + QStringLiteral("map.conf")));
         const QString settings = root + QStringLiteral("/settings/");
         WriteBytes(settings + QStringLiteral("map.conf"), form.Make(text));
         WriteBytes(settings + QStringLiteral("opcclient.conf"),

@@ -6,7 +6,8 @@ namespace {
 
 TEST(WindowCommandLineParse, TheMapArgumentIsOpenedInsteadOfTheDefault)
 {
-    const TWindowCommandLine withMap = ParseWindowCommandLine({QStringLiteral("maptags"), QStringLiteral("plant/карта.conf")});
+    const TWindowCommandLine withMap =
+        ParseWindowCommandLine({QStringLiteral("maptags"), QStringLiteral("plant/карта.conf")});
     EXPECT_FALSE(withMap.ExitCode);
     EXPECT_EQ(withMap.MapPath, QStringLiteral("plant/карта.conf"));
 
