@@ -3,6 +3,7 @@
 #include "support/AppTitle.h"
 #include "support/Application.h"
 #include "support/CommandLine.h"
+#include "support/Console.h"
 #include "support/Style.h"
 #include "support/Translations.h"
 #include "window/FilenameEdit.h"
@@ -15,7 +16,8 @@
 
 int RunWindowProgram(int &argc, char **argv)
 {
-    const TWindowCommandLine commandLine = ParseWindowCommandLine(argc, argv);
+    SetStandardStreamsBinary();
+    const TWindowCommandLine commandLine = ParseWindowCommandLine(CommandLineArguments(argc, argv));
     if (commandLine.ExitCode)
         return *commandLine.ExitCode;
 

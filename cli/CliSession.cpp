@@ -6,6 +6,7 @@
 #include "errors/MaptagsError.h"
 #include "model/DevicePaths.h"
 #include "model/OPCTagHelper.h"
+#include "support/Console.h"
 #include "workflows/PathRules.h"
 #include "workflows/ServerInventory.h"
 #include "workflows/Workflows.h"
@@ -70,7 +71,7 @@ TCliSession::TCliSession(const QString &mapPath, const TCliOptions &options, std
 
 void TCliSession::Say(std::FILE *stream, const QString &text)
 {
-    std::fputs((text + u'\n').toLocal8Bit().constData(), stream);
+    PrintText(stream, text + u'\n');
     std::fflush(stream);
 }
 
@@ -147,11 +148,9 @@ bool TCliSession::Load()
 TCliExit TCliSession::List()
 {
     if (FOptions.Json)
-        WriteTreeAsJson(FState, [this](QByteArrayView part) {
-            std::fwrite(part.data(), 1, size_t(part.size()), FOut);
-        });
+        WriteTreeAsJson(FState, [this](QByteArrayView part) { PrintUtf8(FOut, part); });
     else
-        std::fputs(TreeAsText(FState.Tree).toLocal8Bit().constData(), FOut);
+        PrintText(FOut, TreeAsText(FState.Tree));
     std::fflush(FOut);
     return TCliExit::Done;
 }
@@ -177,8 +176,7 @@ TCliExit TCliSession::Check()
             {QStringLiteral("unparsedLines"), unparsedNumbers},
             {QStringLiteral("duplicatedServers"), QJsonArray::fromStringList(duplicated)},
         };
-        std::fputs(QJsonDocument(report).toJson(QJsonDocument::Compact).append('\n').constData(),
-                   FOut);
+        PrintUtf8(FOut, QJsonDocument(report).toJson(QJsonDocument::Compact).append('\n'));
         std::fflush(FOut);
     } else {
         const auto listed = [](const QStringList &items) {
@@ -294,7 +292,7 @@ TCliExit TCliSession::Finish()
         Say(ReportStream(), line);
     if (FOptions.Diff) {
         const QByteArray diff = SessionDiff(FState, FEdits);
-        std::fwrite(diff.constData(), 1, size_t(diff.size()), FOut);
+        PrintBytes(FOut, diff);
         std::fflush(FOut);
     }
     if (FOptions.DryRun) {

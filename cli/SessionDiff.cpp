@@ -36,7 +36,7 @@ private:
 
 QByteArray NameBeside(const QString &mapPath, const QString &path)
 {
-    return QDir(QFileInfo(mapPath).absolutePath()).relativeFilePath(path).toLocal8Bit();
+    return QDir(QFileInfo(mapPath).absolutePath()).relativeFilePath(path).toUtf8();
 }
 
 // The changed lines of the map as regions of the file, when the file on disk is the document's

@@ -1,6 +1,7 @@
 // maptags-cli: the edits of maptags without a window, for scripts and pipelines.
 #include "cli/CliSession.h"
 #include "support/CommandLine.h"
+#include "support/Console.h"
 #include "support/HugePageHeap.h"
 #include "support/MemoryGuard.h"
 
@@ -8,14 +9,13 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <cstdio>
 
 namespace {
 
 void Print(std::FILE *stream, const QString &text)
 {
-    std::fputs(text.toLocal8Bit().constData(), stream);
+    PrintText(stream, text);
     std::fflush(stream);
 }
 
@@ -88,18 +88,6 @@ std::optional<std::vector<TCliCommand>> ReadScript(const QString &path, QString 
     return commands;
 }
 
-// The arguments as the system gives them, every character kept (Qt's own reading drops a leading
-// U+FEFF, which a name must keep so that the rename's rules can refuse it).
-QStringList ArgumentsAsGiven(int argc, char **argv)
-{
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) {
-        QStringDecoder decode(QStringConverter::System, QStringConverter::Flag::ConvertInitialBom);
-        arguments.append(decode(QByteArrayView(argv[i])));
-    }
-    return arguments;
-}
-
 int RunCli(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
@@ -119,7 +107,7 @@ int RunCli(int argc, char **argv)
     for (const auto &[flag, option] : flags)
         parser.addOption(option);
 
-    if (!parser.parse(ArgumentsAsGiven(argc, argv)))
+    if (!parser.parse(CommandLineArguments(argc, argv)))
         return UsageError(parser.errorText());
     QStringList positional = parser.positionalArguments();
     if (parser.isSet(help)) {
@@ -186,5 +174,6 @@ int RunCli(int argc, char **argv)
 int main(int argc, char **argv)
 {
     RestartWithHugePageHeap(argv);
+    SetStandardStreamsBinary();
     return RunWithMemoryGuard("maptags-cli", [&] { return RunCli(argc, argv); });
 }

@@ -1,5 +1,6 @@
 #include "support/CommandLine.h"
 
+#include "support/Console.h"
 #include "support/LinkDate.h"
 
 #include <QCommandLineParser>
@@ -10,7 +11,7 @@ namespace {
 
 void Print(std::FILE *stream, const QString &text)
 {
-    std::fputs(text.toLocal8Bit().constData(), stream);
+    PrintText(stream, text);
     std::fflush(stream);
 }
 
@@ -22,12 +23,8 @@ QString VersionText(const QString &programName)
         .arg(programName, QStringLiteral(MAPTAGS_VERSION), QString::fromStdString(GetLinkDate()));
 }
 
-TWindowCommandLine ParseWindowCommandLine(int argc, char **argv)
+TWindowCommandLine ParseWindowCommandLine(const QStringList &arguments)
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Shows the devices of a ВЕЛТОРН map as a tree and renames or moves them."));
@@ -45,9 +42,12 @@ TWindowCommandLine ParseWindowCommandLine(int argc, char **argv)
     if (parsed && !parser.isSet(help) && !parser.isSet(version) && maps.size() <= 1)
         return {maps.isEmpty() ? std::nullopt : std::optional<QString>(maps.first()), {}};
 
-    // The help text names the program from the application's arguments.
-    int applicationArgc = argc;
-    QCoreApplication application(applicationArgc, argv);
+    // The help text names the program from the application's arguments: by its name, as the user
+    // types it, not by the path it was started from.
+    char programName[] = "maptags";
+    char *applicationArgv[] = {programName, nullptr};
+    int applicationArgc = 1;
+    QCoreApplication application(applicationArgc, applicationArgv);
     if (!parsed || maps.size() > 1) {
         const QString error =
             parsed ? QStringLiteral("Only one map can be opened.") : parser.errorText();

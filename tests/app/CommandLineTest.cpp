@@ -24,8 +24,8 @@ TRun RunMaptags(const QStringList &arguments)
     process.start(QStringLiteral(MAPTAGS_EXECUTABLE), arguments);
     EXPECT_TRUE(process.waitForFinished(30000));
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromLocal8Bit(process.readAllStandardOutput()),
-            QString::fromLocal8Bit(process.readAllStandardError())};
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
 }
 
 TEST(WindowCommandLine, HelpPrintsTheUsage)
@@ -34,8 +34,10 @@ TEST(WindowCommandLine, HelpPrintsTheUsage)
         SCOPED_TRACE(option);
         const TRun run = RunMaptags({QString::fromLatin1(option)});
         EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
-        EXPECT_TRUE(run.Out.contains(QStringLiteral("Usage: "))) << run.Out.toStdString();
-        EXPECT_TRUE(run.Out.contains(QStringLiteral("[options] [MAP]"))) << run.Out.toStdString();
+        // The program by its name, not the path it was started from.
+        EXPECT_TRUE(run.Out.startsWith(QStringLiteral("Usage: maptags [options] [MAP]\n")))
+            << run.Out.toStdString();
+        EXPECT_TRUE(run.Out.contains(QStringLiteral("Shows the devices of a ВЕЛТОРН map")));
         EXPECT_TRUE(run.Out.contains(QStringLiteral("--version")));
         EXPECT_TRUE(run.Err.isEmpty()) << run.Err.toStdString();
     }
@@ -65,7 +67,8 @@ TEST(WindowCommandLine, UnknownOptionOrSecondMapIsAUsageError)
         const TRun run = RunMaptags(c.arguments);
         EXPECT_EQ(run.ExitCode, 2);
         EXPECT_TRUE(run.Err.startsWith(c.error + u'\n')) << run.Err.toStdString();
-        EXPECT_TRUE(run.Err.contains(QStringLiteral("Usage: "))) << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.contains(QStringLiteral("\nUsage: maptags [options] [MAP]\n")))
+            << run.Err.toStdString();
         EXPECT_TRUE(run.Out.isEmpty());
     }
 }

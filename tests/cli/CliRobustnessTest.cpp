@@ -2,6 +2,7 @@
 // its save (as a crash would stop it), two of them saving one pair at once, inputs that are not
 // what they claim to be.
 #include "FileBytes.h"
+#include "files/NativeFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,8 +10,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -18,6 +19,14 @@ struct TOutcome {
     int ExitCode = -1; // -1: the process did not end by itself
     QString Err;
 };
+
+// How a save stopped by the fault seam ends: killed by a signal on POSIX systems, terminated
+// with exit code 137 on Windows, which has no signals.
+#ifdef _WIN32
+constexpr int StoppedExitCode = 137;
+#else
+constexpr int StoppedExitCode = -1;
+#endif
 
 class CliRobustnessTest : public ::testing::Test {
 protected:
@@ -32,6 +41,8 @@ protected:
     }
 
     QString Settings() const { return FDir.path() + QStringLiteral("/settings"); }
+    // A path as the program shows it: with the system's own separators.
+    static QString Shown(const QString &path) { return QDir::toNativeSeparators(path); }
     QString Map() const { return Settings() + QStringLiteral("/map.conf"); }
     QString Config() const { return Settings() + QStringLiteral("/opcclient.conf"); }
     QString Backups() const { return Settings() + QStringLiteral("/backup"); }
@@ -96,9 +107,9 @@ TEST_F(CliRobustnessTest, EveryStepOfAStoppedSaveIsResolvedByTheNextRun)
     const QString none = QStringLiteral("Найдено прерванное сохранение: ни один файл не был "
                                         "заменен. Файлы остались прежними.\n");
     const QString temporaries =
-        QStringLiteral("Удалены временные файлы:\n%1/.map.conf.maptags-new\n"
-                       "%1/.opcclient.conf.maptags-new\n")
-            .arg(Settings());
+        QStringLiteral("Удалены временные файлы:\n%1\n%2\n")
+            .arg(Shown(Settings() + QStringLiteral("/.map.conf.maptags-new")),
+                 Shown(Settings() + QStringLiteral("/.opcclient.conf.maptags-new")));
     const QString finished = QStringLiteral("Найдено прерванное сохранение: все файлы уже были "
                                             "записаны. Сохранение завершено");
     for (int step = 1; step <= 10; ++step) {
@@ -108,7 +119,7 @@ TEST_F(CliRobustnessTest, EveryStepOfAStoppedSaveIsResolvedByTheNextRun)
         WriteBytes(Config(), OldConfig);
 
         const TOutcome stopped = Cli(rename, QStringLiteral("stop:%1").arg(step));
-        EXPECT_EQ(stopped.ExitCode, -1) << "the save was not stopped";
+        EXPECT_EQ(stopped.ExitCode, StoppedExitCode) << "the save was not stopped";
         const TOutcome next = Cli({QStringLiteral("list"), Map()});
         EXPECT_EQ(next.ExitCode, 0);
 
@@ -128,12 +139,13 @@ TEST_F(CliRobustnessTest, EveryStepOfAStoppedSaveIsResolvedByTheNextRun)
         case 6:
             told = QStringLiteral("Найдено прерванное сохранение: файлы были заменены не все. "
                                   "Возвращены из резервных копий:\n%1 (из %2)\n"
-                                  "Удалены временные файлы:\n%3/.opcclient.conf.maptags-new\n")
-                       .arg(Map(), BackupNamed(QStringLiteral("map_zobrit")), Settings());
+                                  "Удалены временные файлы:\n%3\n")
+                       .arg(Shown(Map()), Shown(BackupNamed(QStringLiteral("map_zobrit"))),
+                            Shown(Settings() + QStringLiteral("/.opcclient.conf.maptags-new")));
             break;
         case 7:
             told = finished + QStringLiteral(", записан протокол изменений:\n") +
-                   BackupNamed(QStringLiteral("changes_zobrit")) + u'\n';
+                   Shown(BackupNamed(QStringLiteral("changes_zobrit"))) + u'\n';
             break;
         case 8:
         case 9:
@@ -155,12 +167,24 @@ TEST_F(CliRobustnessTest, EveryStepOfAStoppedSaveIsResolvedByTheNextRun)
         EXPECT_EQ(QDir(Settings()).entryList(QDir::Files | QDir::Hidden),
                   (QStringList{QStringLiteral("map.conf"), QStringLiteral("opcclient.conf")}));
         EXPECT_FALSE(QFileInfo::exists(Backups() + QStringLiteral("/.maptags-save")));
-        for (const QString &file : {Map(), Config()}) {
-            struct stat info {};
-            ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0);
-            EXPECT_EQ(info.st_nlink, 1u) << "no backup shares the live file";
-        }
+        for (const QString &file : {Map(), Config()})
+            EXPECT_EQ(NativeInfo(file, true).Links, 1u) << "no backup shares the live file";
     }
+}
+
+// Whether a run's error says why its save was refused: the files changed since its load, or the
+// other run saves them; on Windows also that the other run held a file open as it was read or
+// about to be replaced.
+bool Refused(const QString &error)
+{
+    QStringList reasons = {QStringLiteral("Файл изменен на диске"),
+                           QStringLiteral("Файлы сохраняет другая программа")};
+#ifdef _WIN32
+    reasons += {QStringLiteral("Файл открыт другой программой"),
+                QStringLiteral("Конфликт совместного доступа")};
+#endif
+    return std::any_of(reasons.cbegin(), reasons.cend(),
+                       [&](const QString &reason) { return error.contains(reason); });
 }
 
 // Two runs rename different servers of one pair at nearly the same moment: each edit is either in
@@ -191,13 +215,15 @@ TEST_F(CliRobustnessTest, TwoWritersNeverLoseAnEditReportedAsSaved)
                 ++saved;
             } else {
                 EXPECT_FALSE(present) << hosts[i];
-                EXPECT_TRUE(
-                    outcomes[i].Err.contains(QStringLiteral("Файл изменен на диске")) ||
-                    outcomes[i].Err.contains(QStringLiteral("Файлы сохраняет другая программа")))
-                    << outcomes[i].Err.toStdString();
+                EXPECT_TRUE(Refused(outcomes[i].Err)) << outcomes[i].Err.toStdString();
             }
         }
+#ifndef _WIN32
+        // The lock serializes the two: the second loads what the first saved. On Windows each
+        // may find the other holding a file open, the one reading as the other replaces, and
+        // refuse: nothing is lost, and both say so.
         EXPECT_GE(saved, 1);
+#endif
         EXPECT_EQ(QDir(Backups()).entryList({QStringLiteral("changes*")}).size(), saved);
     }
 }
@@ -213,12 +239,21 @@ TEST_F(CliRobustnessTest, InputsAreTakenAsGivenAndBounded)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_TRUE(file.resize(64 * 1024 * 1024 + 1)); // sparse: no disk is used
     }
+    // A device: one that never ends on POSIX systems, Windows' null device, which Qt does not
+    // open by that name.
+#ifdef _WIN32
+    const QString device = QStringLiteral("NUL");
+    const QString deviceError = QStringLiteral("maptags-cli: cannot read the script NUL: ");
+#else
+    const QString device = QStringLiteral("/dev/zero");
+    const QString deviceError =
+        QStringLiteral("maptags-cli: the script /dev/zero is not a regular file\n");
+#endif
     const struct {
         QString script;
         QString error;
     } scripts[] = {
-        {QStringLiteral("/dev/zero"),
-         QStringLiteral("maptags-cli: the script /dev/zero is not a regular file\n")},
+        {device, deviceError},
         {Settings(),
          QStringLiteral("maptags-cli: the script %1 is not a regular file\n").arg(Settings())},
         {large, QStringLiteral("maptags-cli: the script %1 is larger than 64 MiB\n").arg(large)},

@@ -1,5 +1,6 @@
 // maptags-cli run as a process on copies of the demo plant: output, exit codes and the bytes it
 // leaves on disk.
+#include "Cp1251.h"
 #include "FakeWindow.h"
 #include "FileBytes.h"
 #include "NodeLookup.h"
@@ -12,11 +13,17 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
+
+// The system's own words for a missing file, as Qt reports them (Windows' in its user's language).
+#ifdef _WIN32
+const QString MissingFileReason = QStringLiteral("Файл не найден.");
+#else
+const QString MissingFileReason = QStringLiteral("No such file or directory");
+#endif
 
 struct TRun {
     int ExitCode = -1;
@@ -38,6 +45,8 @@ protected:
     }
 
     QString Map() const { return FDir.path() + QStringLiteral("/settings/map.conf"); }
+    // A path as the program shows it: with the system's own separators.
+    static QString Shown(const QString &path) { return QDir::toNativeSeparators(path); }
     QString Config() const { return FDir.path() + QStringLiteral("/settings/opcclient.conf"); }
     QString Backups() const { return FDir.path() + QStringLiteral("/settings/backup"); }
     QStringList BackupNames() const { return QDir(Backups()).entryList(QDir::Files, QDir::Name); }
@@ -103,11 +112,7 @@ TEST_F(CliTest, ListPrintsTheTreeAsTextOrJson)
 // The lines a rename would change, under every class identifier, as text and as JSON.
 TEST_F(CliTest, RefsPrintsTheLinesARenameWouldChange)
 {
-    const QStringList lines = QStringDecoder("windows-1251")
-                                  .decode(ReadBytes(Map()))
-                                  .
-                                  operator QString()
-                                  .split(QStringLiteral("\r\n"));
+    const QStringList lines = FromCp1251(ReadBytes(Map())).split(QStringLiteral("\r\n"));
     const TRun text =
         Cli({QStringLiteral("refs"), Map(), QStringLiteral("[srv-south{...}].ДВИЛ-7")});
     EXPECT_EQ(text.ExitCode, 0) << text.Err.toStdString();
@@ -185,9 +190,9 @@ TEST_P(CliEditTest, WritesWhatTheWindowWrites)
     const TRun run = Cli(QStringList{QString::fromLatin1(edit.Name), Map()} + edit.Arguments);
     ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
     EXPECT_EQ(run.Out, edit.LogLine + QStringLiteral("\n   ") + edit.Counts +
-                           QStringLiteral("\nwritten: ") + Map() + u'\n' +
+                           QStringLiteral("\nwritten: ") + Shown(Map()) + u'\n' +
                            (edit.Name == std::string("rename-server")
-                                ? QStringLiteral("written: ") + Config() + u'\n'
+                                ? QStringLiteral("written: ") + Shown(Config()) + u'\n'
                                 : QString()));
     EXPECT_EQ(BackupNames().size(), edit.Name == std::string("rename-server") ? 3 : 2);
     EXPECT_EQ(ChangeRecords(FDir.path()), QList<QByteArray>{edit.LogLine.toUtf8() + '\n'});
@@ -258,7 +263,7 @@ TEST_F(CliTest, RemoveUnusedServersDeletesTheirEntries)
         run.Out,
         QStringLiteral(
             "1. Удален OPC-сервер: srv-old\n   Изменено записей opcclient.conf: 1\nwritten: ") +
-            Config() + u'\n');
+            Shown(Config()) + u'\n');
     EXPECT_FALSE(ReadBytes(Config()).contains("srv-old"));
     EXPECT_EQ(ReadBytes(Map()), map);
     EXPECT_EQ(ChangeRecords(FDir.path()),
@@ -360,7 +365,7 @@ TEST_F(CliTest, AScriptReadsAndWritesTheMapOnce)
                              "3. DA.[srv-south{...}].ДВИЛ-3. --> DA.[srv-south{...}].ДВИЛ 3.\n"
                              "   Изменено строк карты: 3\n"
                              "written: ") +
-                  Map() + QStringLiteral("\nwritten: ") + Config() + u'\n');
+                  Shown(Map()) + QStringLiteral("\nwritten: ") + Shown(Config()) + u'\n');
     // One backup of each file and one record of the changes: the map was written once.
     EXPECT_EQ(BackupNames().size(), 3);
     EXPECT_EQ(ChangeRecords(FDir.path()),
@@ -445,7 +450,7 @@ TEST_F(CliTest, UsageAndFileErrorsSayOneLineAndWhereToReadMore)
          {},
          3,
          QStringLiteral("maptags-cli: cannot read the script ") + FDir.path() +
-             QStringLiteral("/none.txt: No such file or directory") + nothingWritten},
+             QStringLiteral("/none.txt: ") + MissingFileReason + nothingWritten},
         {{QStringLiteral("--script"), script, Map()},
          "# only\n\n",
          2,
@@ -580,7 +585,7 @@ TEST_F(CliTest, AScriptRunsItsEditsInTheOrderWritten)
                                       "3. Удален OPC-сервер: 10.0.12.7\n"
                                       "   Изменено записей opcclient.conf: 2\n"
                                       "written: ") +
-                           Map() + QStringLiteral("\nwritten: ") + Config() + u'\n');
+                           Shown(Map()) + QStringLiteral("\nwritten: ") + Shown(Config()) + u'\n');
     EXPECT_FALSE(ReadBytes(Config()).contains("10.0.12.7"));
 }
 

@@ -1,6 +1,8 @@
 # cmake -DPROGRAM=... -DOBJDUMP=... -P CheckNoWidgets.cmake: the program names no Qt Gui or Qt
 # Widgets library among the libraries it needs.
-execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} OUTPUT_VARIABLE headers RESULT_VARIABLE result)
+# In the C locale: objdump translates its headings ("DLL Name") into the user's language.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C LANGUAGE= ${OBJDUMP} -p ${PROGRAM}
+                OUTPUT_VARIABLE headers RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "objdump could not read ${PROGRAM}")
 endif()

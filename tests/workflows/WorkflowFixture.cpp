@@ -1,17 +1,11 @@
 #include "WorkflowFixture.h"
-#include "model/CodePageCodec.h"
+#include "Cp1251.h"
 
 QByteArray Cp1251(const QStringList &lines)
 {
-    // The program's own converter: Qt knows no code page by name where it is built without ICU
-    // (Windows).
-    TCodePageEncoder encoder("windows-1251");
     QByteArray bytes;
-    for (const QString &line : lines) {
-        EXPECT_TRUE(encoder.CanEncode(line)) << line.toStdString();
-        encoder.Encode(line, bytes);
-        bytes += "\r\n";
-    }
+    for (const QString &line : lines)
+        bytes += ToCp1251(line) + "\r\n";
     return bytes;
 }
 
