@@ -5,6 +5,7 @@
 // U+FEFF, surrogate pairs, lone CR and LF).
 #include "FileBytes.h"
 #include "model/CodePageCodec.h"
+#include "model/CollationKey.h"
 #include "model/DevicePaths.h"
 #include "model/DeviceTree.h"
 #include "model/MapDocument.h"
@@ -17,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -152,13 +155,19 @@ QStringList ReferencePaths(const QStringList &lines, const QCollator &collator)
             }
         }
     }
-    std::stable_sort(distinct.begin(), distinct.end(), [&](const QString &a, const QString &b) {
-        return collator.compare(a, b) < 0;
-    });
-    QStringList paths;
+    // Ordered by the collator's keys, as the program orders: Wine's CompareString and its sort
+    // keys disagree on a few characters (windows-1253's), where Windows itself keeps them one.
+    std::vector<TCollationKey> keys;
     for (const QString &path : distinct)
-        if (paths.isEmpty() || collator.compare(paths.back(), path) != 0)
-            paths.append(path);
+        keys.push_back(TCollationKey::Of(collator, path));
+    std::vector<size_t> order(size_t(distinct.size()));
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return keys[a].Compare(keys[b]) < 0; });
+    QStringList paths;
+    for (size_t i = 0; i < order.size(); ++i)
+        if (i == 0 || keys[order[i - 1]].Compare(keys[order[i]]) != 0)
+            paths.append(distinct[qsizetype(order[i])]);
     return paths;
 }
 
