@@ -159,9 +159,10 @@ step "qtbase"
 # OpenGL stays on (MinGW ships opengl32): without it the qwindows plugin does not compile. Debian's
 # source has no wintab, hence no tablet events. No ICU: Windows itself collates and converts code
 # pages. The rest is left out to shorten the first build: HarfBuzz (Windows shapes text itself),
-# the Direct2D platform plugin (a second copy of qwindows), the graphics view, rich-text readers
-# and writers, and the GIF and ICO image plugins. FreeType stays: the offscreen platform, on which
-# the widget tests run, draws its text with it.
+# the Direct2D platform plugin (a second copy of qwindows) and with it DirectWrite 3 (whose font
+# database Qt 6.4 builds only beside Direct2D, though qwindows asks for it alone), the graphics
+# view, rich-text readers and writers, and the GIF and ICO image plugins. FreeType stays: the
+# offscreen platform, on which the widget tests run, draws its text with it.
 cmake -G Ninja -S "$qtbase_src" -B "$work/build/qtbase" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_INSTALL_PREFIX="$prefix" "${release_flags[@]}" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir" \
@@ -173,7 +174,7 @@ cmake -G Ninja -S "$qtbase_src" -B "$work/build/qtbase" -DCMAKE_TOOLCHAIN_FILE="
     -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF -DFEATURE_system_freetype=OFF \
     -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF \
     -DFEATURE_system_doubleconversion=OFF -DFEATURE_system_libb2=OFF \
-    -DFEATURE_harfbuzz=OFF -DFEATURE_direct2d=OFF \
+    -DFEATURE_harfbuzz=OFF -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF \
     -DFEATURE_graphicsview=OFF -DFEATURE_textodfwriter=OFF -DFEATURE_textmarkdownreader=OFF \
     -DFEATURE_textmarkdownwriter=OFF -DFEATURE_gif=OFF -DFEATURE_ico=OFF \
     >"$work/qtbase-configure.log"
