@@ -27,8 +27,8 @@ registration='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\maptags'
 rm -rf "$target_unix"
 wine reg delete "$registration" /f >/dev/null 2>&1 || true
 # NSIS takes /D last and unquoted.
+# wine returns when the installer ends (not "wineserver -w": the run's server is persistent).
 wine "$installer" /S "/D=$target"
-wineserver -w
 [ -f "$target_unix/bin/maptags.exe" ] || fail "the installer put no maptags.exe in place"
 [ -f "$target_unix/bin/platforms/qwindows.dll" ] || fail "the installer left out the qwindows plugin"
 
@@ -50,9 +50,8 @@ shortcut="$(find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name 'maptags.lnk' 
 echo "shortcut: ${shortcut#"$WINEPREFIX/"}"
 
 wine "$target_unix/Uninstall.exe" /S
-wineserver -w
 # The uninstaller runs from a copy of itself and may end after its caller does.
-for _ in $(seq 50); do
+for _ in $(seq 300); do
     [ -e "$target_unix" ] || break
     sleep 0.2
 done
