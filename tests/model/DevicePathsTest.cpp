@@ -1,5 +1,5 @@
 #include "model/DevicePaths.h"
-#include "model/CollationKey.h"
+#include "CollatedDistinct.h"
 #include "model/DeviceTree.h"
 #include "model/MapDocument.h"
 
@@ -7,7 +7,6 @@
 #include <QSet>
 #include <algorithm>
 #include <gtest/gtest.h>
-#include <numeric>
 #include <vector>
 
 namespace {
@@ -212,19 +211,8 @@ TEST(CollectDevicePaths, ManyAsciiPathsAreOrderedAsTheCollatorsKeysOrderThem)
             expected.push_back(path);
         }
     }
-    const QCollator collator = RussianCollator();
-    std::vector<TCollationKey> keys;
-    for (const QString &path : expected)
-        keys.push_back(TCollationKey::Of(collator, path));
-    std::vector<size_t> order(expected.size());
-    std::iota(order.begin(), order.end(), size_t(0));
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return keys[a].Compare(keys[b]) < 0; });
-    QStringList sorted;
-    for (size_t i = 0; i < order.size(); ++i) {
-        if (i == 0 || keys[order[i - 1]].Compare(keys[order[i]]) != 0)
-            sorted << expected[order[i]];
-    }
+    const QStringList sorted =
+        CollatedDistinct(QStringList(expected.begin(), expected.end()), RussianCollator());
     ASSERT_GE(expected.size(), size_t(100000));
     EXPECT_EQ(PathsOf(lines), sorted);
 }

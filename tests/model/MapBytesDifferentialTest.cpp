@@ -3,9 +3,9 @@
 // generated maps in every encoding the program reads, built from the characters and bytes that
 // trip a search of bytes (trail bytes that look like "|" or "T", lone lead bytes, undefined bytes,
 // U+FEFF, surrogate pairs, lone CR and LF).
+#include "CollatedDistinct.h"
 #include "FileBytes.h"
 #include "model/CodePageCodec.h"
-#include "model/CollationKey.h"
 #include "model/DevicePaths.h"
 #include "model/DeviceTree.h"
 #include "model/MapDocument.h"
@@ -18,9 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <numeric>
 #include <random>
-#include <vector>
 
 namespace {
 
@@ -157,18 +155,7 @@ QStringList ReferencePaths(const QStringList &lines, const QCollator &collator)
     }
     // Ordered by the collator's keys, as the program orders: Wine's CompareString and its sort
     // keys disagree on a few characters (windows-1253's), where Windows itself keeps them one.
-    std::vector<TCollationKey> keys;
-    for (const QString &path : distinct)
-        keys.push_back(TCollationKey::Of(collator, path));
-    std::vector<size_t> order(size_t(distinct.size()));
-    std::iota(order.begin(), order.end(), size_t(0));
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return keys[a].Compare(keys[b]) < 0; });
-    QStringList paths;
-    for (size_t i = 0; i < order.size(); ++i)
-        if (i == 0 || keys[order[i - 1]].Compare(keys[order[i]]) != 0)
-            paths.append(distinct[qsizetype(order[i])]);
-    return paths;
+    return CollatedDistinct(distinct, collator);
 }
 
 qsizetype CountOccurrences(const QString &text, const QString &pattern)
