@@ -26,7 +26,7 @@ bool isLineBreak(char16_t u)
     return u == u'\r' || u == u'\n';
 }
 
-bool isWhitespaceText(const QByteArray &content)
+bool isWhitespaceText(QByteArrayView content)
 {
     return std::all_of(content.begin(), content.end(),
                        [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
@@ -143,7 +143,7 @@ private:
         if (node->type != XML_TEXT_NODE && node->type != XML_CDATA_SECTION_NODE &&
             node->type != XML_COMMENT_NODE && node->type != XML_PI_NODE)
             return;
-        if (NodeContent(node) == original.Content)
+        if (NodeContent(node) == FMap.Text(original.Content))
             return;
         Add(original.Start, original.End, Encode(Markup(node)));
     }
@@ -159,14 +159,14 @@ private:
         std::vector<xmlAttrPtr> current;
         for (xmlAttrPtr attribute = element->properties; attribute; attribute = attribute->next)
             current.push_back(attribute);
-        for (const TAttribute &was : original.Attributes)
+        const std::span<const TAttribute> originalAttributes = FMap.Attributes(original);
+        for (const TAttribute &was : originalAttributes)
             if (std::find(current.begin(), current.end(), was.Node) == current.end())
                 Add(was.SpaceStart, was.ValueEnd + 1, {});
 
         // A new attribute follows the last one as written: the same whitespace before it, the
         // same quote.
-        const TAttribute *last =
-            original.Attributes.empty() ? nullptr : &original.Attributes.back();
+        const TAttribute *last = originalAttributes.empty() ? nullptr : &originalAttributes.back();
         const qsizetype insertAt = last ? last->ValueEnd + 1 : original.NameEnd;
         const QByteArray separator =
             last ? FText.RawUnits(last->SpaceStart, last->NameStart) : Encode(QStringLiteral(" "));
@@ -180,7 +180,7 @@ private:
                         Encode(fromXml(QualifiedNodeName(attribute->ns, attribute->name)) + u'=' +
                                QChar(quote) + FEscape.AttributeValue(fromXml(value), quote) +
                                QChar(quote)));
-            } else if (value != was->Value) {
+            } else if (value != FMap.Text(was->Value)) {
                 Add(was->ValueStart, was->ValueEnd,
                     Encode(FEscape.AttributeValue(fromXml(value), was->Quote)));
             }
@@ -196,7 +196,8 @@ private:
     std::optional<TLayout> ChildLayout(const TNode &original) const
     {
         for (const bool elementsOnly : {true, false}) {
-            for (auto it = original.Children.rbegin(); it != original.Children.rend(); ++it) {
+            const std::span<const xmlNodePtr> children = FMap.Children(original);
+            for (auto it = children.rbegin(); it != children.rend(); ++it) {
                 if ((*it)->type == XML_TEXT_NODE ||
                     (elementsOnly && (*it)->type != XML_ELEMENT_NODE))
                     continue;
@@ -232,7 +233,7 @@ private:
         // Removed originals, joined when only blanks stand between them, each run taking its
         // line along when it had the line to itself.
         std::vector<std::pair<qsizetype, qsizetype>> removed;
-        for (xmlNodePtr child : original.Children) {
+        for (xmlNodePtr child : FMap.Children(original)) {
             if (child->parent == element)
                 continue;
             const TNode *was = FMap.Find(child);
@@ -271,7 +272,7 @@ private:
                 else
                     Leaf(child, *was);
                 afterKept = was->End;
-                if (child->type != XML_TEXT_NODE || !isWhitespaceText(was->Content))
+                if (child->type != XML_TEXT_NODE || !isWhitespaceText(FMap.Text(was->Content)))
                     afterKeptMarkup = was->End;
                 continue;
             }

@@ -1,6 +1,9 @@
 #include "XMLSourceMap.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 
 QByteArray NodeContent(xmlNodePtr node)
 {
@@ -58,6 +61,16 @@ public:
     }
 
 private:
+    // Places fit the map's 32 bits: the text holds at most MaxUnits.
+    static TXMLSourceMap::TPlace Place(qsizetype pos) { return TXMLSourceMap::TPlace(pos); }
+    // Keeps the content in the map's store of texts.
+    TXMLSourceMap::TStoredText Store(const QByteArray &content)
+    {
+        const TXMLSourceMap::TStoredText stored{Place(FMap.FTexts.size()), Place(content.size())};
+        FMap.FTexts.append(content);
+        return stored;
+    }
+
     bool At(qsizetype pos, std::u16string_view text) const
     {
         return pos >= 0 && size_t(pos) + text.size() <= FU.size() &&
@@ -112,7 +125,7 @@ private:
     qsizetype Node(xmlNodePtr node, qsizetype pos)
     {
         TXMLSourceMap::TNode entry;
-        entry.Start = pos;
+        entry.Start = Place(pos);
         qsizetype end = -1;
         switch (node->type) {
         case XML_ELEMENT_NODE:
@@ -124,7 +137,7 @@ private:
                 ++end;
             if (end == pos)
                 return -1;
-            entry.Content = NodeContent(node);
+            entry.Content = Store(NodeContent(node));
             break;
         case XML_CDATA_SECTION_NODE: {
             // libxml2 joins adjacent sections into one node.
@@ -135,20 +148,20 @@ private:
                     return end == pos ? -1 : end;
                 end = After(end + 9, u"]]>");
             } while (end >= 0 && !nextIsCData && At(end, u"<![CDATA["));
-            entry.Content = NodeContent(node);
+            entry.Content = Store(NodeContent(node));
             break;
         }
         case XML_COMMENT_NODE:
             if (!At(pos, u"<!--"))
                 return -1;
             end = After(pos + 4, u"-->");
-            entry.Content = NodeContent(node);
+            entry.Content = Store(NodeContent(node));
             break;
         case XML_PI_NODE:
             if (!At(pos, u"<?"))
                 return -1;
             end = After(pos + 2, u"?>");
-            entry.Content = NodeContent(node);
+            entry.Content = Store(NodeContent(node));
             break;
         case XML_ENTITY_REF_NODE:
             if (!At(pos, u"&"))
@@ -169,8 +182,9 @@ private:
         }
         if (end < 0)
             return -1;
-        entry.End = end;
-        FMap.FNodes.emplace(node, std::move(entry));
+        entry.End = Place(end);
+        entry.Node = node;
+        FMap.FNodes.push_back(std::move(entry));
         return end;
     }
 
@@ -179,8 +193,8 @@ private:
         if (!At(pos, u"<"))
             return -1;
         TXMLSourceMap::TNode entry;
-        entry.Start = pos;
-        entry.NameEnd = NameEnd(pos + 1);
+        entry.Start = Place(pos);
+        entry.NameEnd = Place(NameEnd(pos + 1));
         if (!NameIs(pos + 1, entry.NameEnd, QualifiedNodeName(node->ns, node->name)))
             return -1;
 
@@ -192,21 +206,21 @@ private:
             at = SkipSpace(at);
             if (At(at, u"/>")) {
                 entry.EmptyElementTag = true;
-                entry.TagClose = at;
+                entry.TagClose = Place(at);
                 at += 2;
                 break;
             }
             if (At(at, u">")) {
-                entry.TagClose = at;
+                entry.TagClose = Place(at);
                 at += 1;
                 break;
             }
             if (at == spaceStart)
                 return -1;
             TXMLSourceMap::TAttribute attribute;
-            attribute.SpaceStart = spaceStart;
-            attribute.NameStart = at;
-            attribute.NameEnd = NameEnd(at);
+            attribute.SpaceStart = Place(spaceStart);
+            attribute.NameStart = Place(at);
+            attribute.NameEnd = Place(NameEnd(at));
             at = SkipSpace(attribute.NameEnd);
             if (attribute.NameEnd == attribute.NameStart || !At(at, u"="))
                 return -1;
@@ -214,11 +228,11 @@ private:
             if (!At(at, u"\"") && !At(at, u"'"))
                 return -1;
             attribute.Quote = FU[size_t(at)];
-            attribute.ValueStart = at + 1;
+            attribute.ValueStart = Place(at + 1);
             const size_t close = FU.find(attribute.Quote, size_t(attribute.ValueStart));
             if (close == std::u16string::npos)
                 return -1;
-            attribute.ValueEnd = qsizetype(close);
+            attribute.ValueEnd = Place(qsizetype(close));
             at = attribute.ValueEnd + 1;
             const std::u16string_view name(FU.data() + attribute.NameStart,
                                            size_t(attribute.NameEnd - attribute.NameStart));
@@ -234,23 +248,32 @@ private:
                         QualifiedNodeName(property->ns, property->name)))
                 return -1;
             attribute.Node = property;
-            attribute.Value = AttributeValue(property);
+            attribute.Value = Store(AttributeValue(property));
             ++index;
         }
         if (index != written.size())
             return -1;
-        entry.Attributes = std::move(written);
-        entry.ContentStart = at;
-        entry.ContentEnd = at;
+        entry.FirstAttribute = Place(qsizetype(FMap.FAttributes.size()));
+        entry.AttributeCount = Place(qsizetype(written.size()));
+        std::move(written.begin(), written.end(), std::back_inserter(FMap.FAttributes));
+        entry.ContentStart = Place(at);
+        entry.ContentEnd = Place(at);
 
         if (!entry.EmptyElementTag) {
+            qsizetype childCount = 0;
             for (xmlNodePtr child = node->children; child; child = child->next) {
                 at = Node(child, at);
                 if (at < 0)
                     return -1;
-                entry.Children.push_back(child);
+                ++childCount;
             }
-            entry.ContentEnd = at;
+            // The children's own descendants went into the list meanwhile: this element's run
+            // follows them.
+            entry.FirstChild = Place(qsizetype(FMap.FChildren.size()));
+            entry.ChildCount = Place(childCount);
+            for (xmlNodePtr child = node->children; child; child = child->next)
+                FMap.FChildren.push_back(child);
+            entry.ContentEnd = Place(at);
             if (!At(at, u"</"))
                 return -1;
             const qsizetype nameEnd = NameEnd(at + 2);
@@ -266,10 +289,9 @@ private:
         } else if (node->children) {
             return -1;
         }
-        entry.End = at;
-        auto &stored = FMap.FNodes.emplace(node, std::move(entry)).first->second;
-        for (const TXMLSourceMap::TAttribute &attribute : stored.Attributes)
-            FMap.FAttributes.emplace(attribute.Node, &attribute);
+        entry.End = Place(at);
+        entry.Node = node;
+        FMap.FNodes.push_back(std::move(entry));
         return at;
     }
 
@@ -310,23 +332,68 @@ private:
     TXMLSourceMap &FMap;
 };
 
+namespace {
+
+// A record's number as kept in libxml2's _private: one more than its place, so that 0 is none.
+void *NumberOf(size_t place)
+{
+    return reinterpret_cast<void *>(std::uintptr_t(place) + 1);
+}
+
+// The place a _private number stands for, or the size of a list of that many records.
+size_t PlaceOf(const void *number)
+{
+    return size_t(reinterpret_cast<std::uintptr_t>(number)) - 1;
+}
+
+} // namespace
+
 std::optional<TXMLSourceMap> TXMLSourceMap::Build(xmlDocPtr doc, const TXMLSourceText &text)
 {
     TXMLSourceMap map;
-    TXMLSourceScanner scanner(text.Units(), map);
+    // Every node but a text starts at a "<" and so does an attribute's element; a text stands
+    // between two others. Reserved room that no record takes is never touched.
+    const std::u16string &units = text.Units();
+    if (qsizetype(units.size()) > MaxUnits)
+        return std::nullopt;
+    const auto markup = size_t(std::count(units.begin(), units.end(), u'<'));
+    map.FNodes.reserve(2 * markup + 1);
+    map.FChildren.reserve(2 * markup + 1);
+    map.FAttributes.reserve(size_t(std::count(units.begin(), units.end(), u'=')));
+    map.FTexts.reserve(qsizetype(units.size())); // the contents are parts of the text
+    TXMLSourceScanner scanner(units, map);
     if (!scanner.Document(doc))
         return std::nullopt;
+    for (size_t place = 0; place < map.FNodes.size(); ++place)
+        map.FNodes[place].Node->_private = NumberOf(place);
+    for (size_t place = 0; place < map.FAttributes.size(); ++place)
+        map.FAttributes[place].Node->_private = NumberOf(place);
     return map;
 }
 
 const TXMLSourceMap::TNode *TXMLSourceMap::Find(xmlNodePtr node) const
 {
-    const auto found = FNodes.find(node);
-    return found == FNodes.end() ? nullptr : &found->second;
+    const size_t place = PlaceOf(node->_private);
+    if (place >= FNodes.size() || FNodes[place].Node != node)
+        return nullptr;
+    return &FNodes[place];
 }
 
 const TXMLSourceMap::TAttribute *TXMLSourceMap::Find(xmlAttrPtr attribute) const
 {
-    const auto found = FAttributes.find(attribute);
-    return found == FAttributes.end() ? nullptr : found->second;
+    const size_t place = PlaceOf(attribute->_private);
+    if (place >= FAttributes.size() || FAttributes[place].Node != attribute)
+        return nullptr;
+    return &FAttributes[place];
+}
+
+std::span<const TXMLSourceMap::TAttribute> TXMLSourceMap::Attributes(const TNode &element) const
+{
+    return std::span(FAttributes)
+        .subspan(size_t(element.FirstAttribute), size_t(element.AttributeCount));
+}
+
+std::span<const xmlNodePtr> TXMLSourceMap::Children(const TNode &element) const
+{
+    return std::span(FChildren).subspan(size_t(element.FirstChild), size_t(element.ChildCount));
 }
