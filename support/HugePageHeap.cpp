@@ -39,6 +39,12 @@ bool HugePageHeapCanPay(char **argv)
         const std::uintmax_t size = std::filesystem::file_size(path, error);
         if (error || size >= HugePageHeapMinBytes)
             return true;
+        // A map's load also reads the configuration beside it, whose tree takes many small
+        // blocks per byte of the file.
+        const std::uintmax_t configuration =
+            std::filesystem::file_size(path.parent_path() / "opcclient.conf", error);
+        if (!error && configuration >= HugePageHeapMinConfigurationBytes)
+            return true;
         namesFile = true;
     }
     return !namesFile;

@@ -15,11 +15,15 @@
 std::optional<std::string> TunablesWithHugePageHeap(const char *current);
 
 // Whether starting again with the heap in huge pages can pay for itself: the start again costs
-// a few milliseconds (the libraries loaded twice), which only a large map's load wins back. False
-// when the arguments (argv[1] on, up to the null) name a file and every file they name is smaller
-// than HugePageHeapMinBytes; true when one names a larger file or none names a file at all (the
-// window then opens the map it remembers, which may be large).
+// a few milliseconds (the libraries loaded twice), which only a large load wins back. False when
+// the arguments (argv[1] on, up to the null) name a file and every file they name is smaller
+// than HugePageHeapMinBytes, with an opcclient.conf beside it (if any) smaller than
+// HugePageHeapMinConfigurationBytes; true when one names a larger file or sits beside a larger
+// configuration, or none names a file at all (the window then opens the map it remembers, which
+// may be large). The configuration's bound is the lower: its load takes a tree of libxml2's and
+// a record of every node, some twenty times the file in small blocks.
 constexpr unsigned long long HugePageHeapMinBytes = 16ull << 20;
+constexpr unsigned long long HugePageHeapMinConfigurationBytes = 2ull << 20;
 bool HugePageHeapCanPay(char **argv);
 
 // Starts this program again in place, with the same arguments and its heap in huge pages, unless

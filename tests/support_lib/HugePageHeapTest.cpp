@@ -44,6 +44,16 @@ TEST(HugePageHeap, PaysUnlessEveryNamedFileIsSmall)
     fs::resize_file(justBelow, HugePageHeapMinBytes - 1);
     const std::string folder = dir.string();
     const std::string missing = (dir / "missing.conf").string();
+    // Small maps beside configurations: one just large enough to pay, one just below.
+    const auto beside = [&](const char *name, unsigned long long configurationBytes) {
+        fs::create_directories(dir / name);
+        std::ofstream((dir / name / "map.conf").string()) << "<Map>\r\n";
+        std::ofstream((dir / name / "opcclient.conf").string()).close();
+        fs::resize_file(dir / name / "opcclient.conf", configurationBytes);
+        return (dir / name / "map.conf").string();
+    };
+    const std::string besideLarge = beside("large-config", HugePageHeapMinConfigurationBytes);
+    const std::string besideSmall = beside("small-config", HugePageHeapMinConfigurationBytes - 1);
 
     struct Case {
         const char *name;
@@ -60,6 +70,8 @@ TEST(HugePageHeap, PaysUnlessEveryNamedFileIsSmall)
         {"a folder", {folder}, true},
         {"a missing file", {missing}, true},
         {"a missing file and a small map", {missing, small}, false},
+        {"a small map beside a large configuration", {"check", besideLarge}, true},
+        {"a small map beside a configuration just below its bound", {"check", besideSmall}, false},
     };
     for (Case &c : cases) {
         SCOPED_TRACE(c.name);
