@@ -8,6 +8,7 @@
 #include "model/MapLines.h"
 #include "model/OPCTagHelper.h"
 #include "model/SideBySide.h"
+#include "model/Utf8Check.h"
 
 #include <QByteArrayMatcher>
 #include <QDir>
@@ -16,10 +17,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -68,82 +65,6 @@ QByteArrayView ByteOrderMark(TMapEncoding encoding)
         break;
     }
     return {};
-}
-
-// Offset of the first byte sequence that is not well-formed UTF-8, or -1.
-qsizetype FirstInvalidUtf8(QByteArrayView bytes)
-{
-    const qsizetype size = bytes.size();
-    qsizetype i = 0;
-    while (i < size) {
-        const quint8 b = quint8(bytes[i]);
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        int length = 0;
-        quint8 low = 0x80, high = 0xBF; // allowed range of the second byte
-        if (b >= 0xC2 && b <= 0xDF) {
-            length = 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            length = 3;
-            if (b == 0xE0)
-                low = 0xA0; // overlong
-            else if (b == 0xED)
-                high = 0x9F; // surrogates
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            length = 4;
-            if (b == 0xF0)
-                low = 0x90; // overlong
-            else if (b == 0xF4)
-                high = 0x8F; // above U+10FFFF
-        } else {
-            return i;
-        }
-        if (i + length > size)
-            return i;
-        const quint8 second = quint8(bytes[i + 1]);
-        if (second < low || second > high)
-            return i;
-        for (int k = 2; k < length; ++k)
-            if ((quint8(bytes[i + k]) & 0xC0) != 0x80)
-                return i;
-        i += length;
-    }
-    return -1;
-}
-
-// Where UTF-8 splits into two parts that are valid each exactly when the whole is: the first byte
-// from the middle on that starts a character. Four continuation bytes in a row are invalid
-// anyway: then the first part is empty.
-qsizetype Utf8SplitPoint(QByteArrayView bytes)
-{
-    for (qsizetype at = bytes.size() / 2; at < std::min(bytes.size(), bytes.size() / 2 + 4); ++at)
-        if ((quint8(bytes[at]) & 0xC0) != 0x80)
-            return at;
-    return 0;
-}
-
-// Whether the bytes are valid UTF-8, as isValidUtf8() tells, with every sixteen bytes of ASCII
-// passed over at once: most bytes of a map are ASCII, and Qt's check takes one at a time. Only
-// the stretches between such blocks are checked; each starts and ends beside an ASCII byte, which
-// no character continues into, so the whole is valid exactly when every stretch is.
-bool IsValidUtf8(QByteArrayView bytes)
-{
-    const char *const data = bytes.data();
-    qsizetype stretch = 0; // where the stretch not yet checked starts
-#ifdef __SSE2__
-    qsizetype at = 0;
-    for (; at + 16 <= bytes.size(); at += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at));
-        if (_mm_movemask_epi8(block) != 0)
-            continue;
-        if (at > stretch && !QByteArrayView(data + stretch, at - stretch).isValidUtf8())
-            return false;
-        stretch = at + 16;
-    }
-#endif
-    return QByteArrayView(data + stretch, bytes.size() - stretch).isValidUtf8();
 }
 
 // Reads what is left of the file after head into one buffer with room to spare.
