@@ -115,14 +115,22 @@ template <typename TVisit>
 void ForEachTaggedLine(const TMapDocument &map, TLineRange range, TVisit &&visit)
 {
     if (map.Codec().KeepsAscii()) {
-        QByteArray path, scratch;
+        // The values of one device stand side by side: a tag whose key (the part that decides
+        // its path) is the one before's has that one's path, which is then not worked out again.
+        QByteArray path, scratch, lastKey;
         ForEachLineWithTagWord(map, range, [&](int i) {
             const QByteArrayView line = map.LineBytes(i);
             TagScan::ForEachTagOfLine(TagScan::TView<char>(line.data(), size_t(line.size())),
                                       [&](TagScan::TView<char> tag) {
                                           if (tag.empty())
                                               return;
-                                          TagScan::DevicePathOf(tag, path, scratch);
+                                          const TagScan::TView<char> key =
+                                              TagScan::DevicePathKeyOf(tag);
+                                          if (key.empty() || key != TagScan::ViewOf(lastKey)) {
+                                              TagScan::DevicePathOf(tag, path, scratch);
+                                              lastKey.resize(0);
+                                              TagScan::Append(lastKey, key);
+                                          }
                                           visit(i, path);
                                       });
         });

@@ -170,4 +170,20 @@ void DevicePathOf(TView<Char> tag, TText &path, TText &scratch)
         out[separators[s]] = Char('~');
 }
 
+// What of a tag decides its device path when the tag is one of a run of values of the same
+// device: the tag up to its last ".", which every tag of the run shares. Two tags with the same
+// key give the same DevicePathOf, as long as what follows the key holds no "{", "}" or "]" and is
+// not empty (that part takes no part in finding the server's brackets or the separators then).
+// Empty where the tag does not qualify.
+template <typename Char> TView<Char> DevicePathKeyOf(TView<Char> tag)
+{
+    const std::size_t lastDot = tag.rfind(Char('.'));
+    if (lastDot == TView<Char>::npos || lastDot + 1 == tag.size())
+        return {};
+    for (const Char c : tag.substr(lastDot + 1))
+        if (c == Char('{') || c == Char('}') || c == Char(']'))
+            return {};
+    return tag.substr(0, lastDot + 1);
+}
+
 } // namespace TagScan
