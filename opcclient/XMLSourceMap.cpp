@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <limits>
 
 QByteArray NodeContent(xmlNodePtr node)
 {
@@ -59,13 +60,21 @@ public:
         }
         return SkipSpace(pos) == qsizetype(FU.size());
     }
+    // Whether the contents came to more than a map holds.
+    bool Overflowed() const { return FOverflowed; }
 
 private:
     // Places fit the map's 32 bits: the text holds at most MaxUnits.
     static TXMLSourceMap::TPlace Place(qsizetype pos) { return TXMLSourceMap::TPlace(pos); }
-    // Keeps the content in the map's store of texts.
+    // Keeps the content in the map's store of texts. Entities can make the contents longer
+    // than the text: a store past 32 bits fails the map (Overflowed).
     TXMLSourceMap::TStoredText Store(const QByteArray &content)
     {
+        if (content.size() >
+            std::numeric_limits<TXMLSourceMap::TPlace>::max() - FMap.FTexts.size()) {
+            FOverflowed = true;
+            return {};
+        }
         const TXMLSourceMap::TStoredText stored{Place(FMap.FTexts.size()), Place(content.size())};
         FMap.FTexts.append(content);
         return stored;
@@ -330,6 +339,7 @@ private:
 
     const std::u16string &FU;
     TXMLSourceMap &FMap;
+    bool FOverflowed = false;
 };
 
 namespace {
@@ -362,7 +372,7 @@ std::optional<TXMLSourceMap> TXMLSourceMap::Build(xmlDocPtr doc, const TXMLSourc
     map.FAttributes.reserve(size_t(std::count(units.begin(), units.end(), u'=')));
     map.FTexts.reserve(qsizetype(units.size())); // the contents are parts of the text
     TXMLSourceScanner scanner(units, map);
-    if (!scanner.Document(doc))
+    if (!scanner.Document(doc) || scanner.Overflowed())
         return std::nullopt;
     for (size_t place = 0; place < map.FNodes.size(); ++place)
         map.FNodes[place].Node->_private = NumberOf(place);

@@ -59,8 +59,8 @@ public:
     };
 
     // Maps the tree onto the text; nothing when the text does not hold the tree as the scan reads
-    // it, or holds more than MaxUnits. Only one map may be built for a document, which it must
-    // outlive.
+    // it, holds more than MaxUnits or contents (with entities expanded) of more than 2 GiB. Only
+    // one map may be built for a document, which it must outlive.
     static std::optional<TXMLSourceMap> Build(xmlDocPtr doc, const TXMLSourceText &text);
 
     TXMLSourceMap() = default;
