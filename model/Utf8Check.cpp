@@ -98,8 +98,9 @@ bool IsValidUtf8(QByteArrayView bytes)
             unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(block, continuationBelow)));
         const auto lead = unsigned(_mm_movemask_epi8(
             _mm_and_si128(_mm_cmpgt_epi8(block, leadAbove), _mm_cmplt_epi8(block, leadBelow))));
-        const bool startsInside = (continuation & 1) != 0 && !leadOpen;
-        if ((continuation | lead) != high || startsInside ||
+        // Each continuation byte right after a lead, the first after the open lead if any: a
+        // block that starts inside a character fails this too.
+        if ((continuation | lead) != high ||
             continuation != (((lead << 1) | unsigned(leadOpen)) & 0xFFFF)) {
             leadOpen = false; // left to Qt's check, from stretch on
             continue;

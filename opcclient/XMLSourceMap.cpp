@@ -269,19 +269,17 @@ private:
         entry.ContentEnd = Place(at);
 
         if (!entry.EmptyElementTag) {
-            qsizetype childCount = 0;
             for (xmlNodePtr child = node->children; child; child = child->next) {
                 at = Node(child, at);
                 if (at < 0)
                     return -1;
-                ++childCount;
             }
             // The children's own descendants went into the list meanwhile: this element's run
             // follows them.
             entry.FirstChild = Place(qsizetype(FMap.FChildren.size()));
-            entry.ChildCount = Place(childCount);
             for (xmlNodePtr child = node->children; child; child = child->next)
                 FMap.FChildren.push_back(child);
+            entry.ChildCount = Place(qsizetype(FMap.FChildren.size())) - entry.FirstChild;
             entry.ContentEnd = Place(at);
             if (!At(at, u"</"))
                 return -1;

@@ -17,8 +17,9 @@
 // memory than libxml2's tree and most of the load's time.
 class TXMLSourceMap {
 public:
-    // A place in the text, in its units. The text of a map holds at most MaxUnits of them, so
-    // that a place and a place in Texts() both fit in 32 bits.
+    // A place in the text, in its units, or in the map's store of contents (Text()). Both fit in
+    // 32 bits: the text of a map holds at most MaxUnits units, and Build fails where the contents
+    // would not fit.
     using TPlace = qint32;
     static constexpr qsizetype MaxUnits = qsizetype(1) << 29;
 
