@@ -34,3 +34,23 @@ void TChildIndex::Put(std::uint32_t tag, int row)
     FSlots[slot] = {tag, row};
     ++FCount;
 }
+
+bool TChildIndex::Erase(std::uint32_t tag, int row)
+{
+    std::size_t hole = Place(tag);
+    for (; FSlots[hole].Row != row; hole = (hole + 1) & FMask) {
+        if (FSlots[hole].Row < 0)
+            return false;
+    }
+    for (std::size_t next = (hole + 1) & FMask; FSlots[next].Row >= 0; next = (next + 1) & FMask) {
+        // A slot may fill the hole unless its own place lies after the hole, up to the slot.
+        const std::size_t fromPlace = (next - Place(FSlots[next].Tag)) & FMask;
+        if (fromPlace >= ((next - hole) & FMask)) {
+            FSlots[hole] = FSlots[next];
+            hole = next;
+        }
+    }
+    FSlots[hole] = TSlot{};
+    --FCount;
+    return true;
+}

@@ -37,9 +37,24 @@ public:
     // Takes in a child appended at row, unless an earlier child carries its text.
     template <typename TTextAt> void Append(const QString &text, int row, TTextAt &&textAt)
     {
-        if (Find(text, textAt) >= 0)
+        if (Find(text, textAt) >= 0) {
+            FUnique = false;
             return;
+        }
         Put(TagOf(text), row);
+    }
+
+    // Follows the child at row from oldText (what textAt(row) still gives) to newText. False,
+    // with the index no longer fit to use, where it cannot: when two children carry one text,
+    // the first after the change is found only by reading them all.
+    template <typename TTextAt>
+    bool Rename(int row, QStringView oldText, QStringView newText, TTextAt &&textAt)
+    {
+        if (oldText == newText)
+            return true;
+        if (!FUnique || Find(newText, textAt) >= 0)
+            return false;
+        return Erase(TagOf(oldText), row) && (Put(TagOf(newText), row), true);
     }
 
 private:
@@ -52,8 +67,12 @@ private:
     static std::uint32_t TagOf(QStringView text);
     std::size_t Place(std::uint32_t tag) const { return std::size_t(tag) & FMask; }
     void Put(std::uint32_t tag, int row);
+    // Takes out the slot of the row, moving later slots of its run back so that every lookup
+    // still reaches them; false when no slot holds the row.
+    bool Erase(std::uint32_t tag, int row);
 
     std::vector<TSlot> FSlots;
     std::size_t FMask = 0;
     std::size_t FCount = 0;
+    bool FUnique = true; // no two children carry one text
 };

@@ -57,6 +57,16 @@ TDeviceNode *TDeviceNode::FindChild(const QString &text)
     return nullptr;
 }
 
+void TDeviceNode::IndexRenamedChild(TDeviceNode *child, const QString &text)
+{
+    // A rename of every child in turn would otherwise rebuild the index for each one.
+    if (FIndex &&
+        !FIndex->Rename(child->FRow, child->FText, text, [this](int row) -> const QString & {
+            return FChildren[size_t(row)]->FText;
+        }))
+        DropIndex();
+}
+
 void TDeviceNode::IndexAddedChild(TDeviceNode *child)
 {
     // An appended child is the first with its text only when no earlier one carries it.
@@ -255,8 +265,8 @@ std::unique_ptr<TDeviceNode> TDeviceTree::TakeChild(TDeviceNode *owner, int row)
 
 void TDeviceTree::SetText(TDeviceNode *node, const QString &text)
 {
+    node->FParent->IndexRenamedChild(node, text);
     node->FText = text;
-    node->FParent->DropIndex();
     if (Announcing())
         FObserver->TextChanged(node);
 }

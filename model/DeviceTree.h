@@ -52,6 +52,8 @@ private:
     // a child leaves or changes its text (the next lookup builds it again).
     void IndexAddedChild(TDeviceNode *child);
     void DropIndex() { FIndex.reset(); }
+    // Keeps the index right for the child about to carry text, or drops it.
+    void IndexRenamedChild(TDeviceNode *child, const QString &text);
 
     QString FText;
     TDeviceNode *FParent = nullptr; // the tree's hidden root for top-level nodes

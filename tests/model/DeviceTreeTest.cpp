@@ -2,6 +2,7 @@
 #include "model/DevicePaths.h"
 #include "model/MapDocument.h"
 
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -251,6 +252,37 @@ TEST(FindChildNode, IndexOfManyChildrenFollowsEveryChange)
     EXPECT_EQ(first[4]->Row(), 0);
     for (int row = 0; row < server->ChildCount(); ++row)
         ASSERT_EQ(server->Child(row)->Row(), row);
+}
+
+// A script renames thousands of one server's devices: the index follows each rename rather than
+// being rebuilt, so a lookup after any of them finds every text where a search of the children
+// would, old texts no longer, and swaps through a spare name.
+TEST(FindChildNode, IndexFollowsRenamesOfChildrenWithTextsOfTheirOwn)
+{
+    TDeviceTree tree;
+    TDeviceNode *server = tree.AddChild(tree.AddChild(nullptr, "DA"), "S");
+    std::vector<TDeviceNode *> children;
+    for (int i = 0; i < 300; ++i)
+        children.push_back(tree.AddChild(server, QString::number(i)));
+    const auto bySearch = [&](const QString &text) -> TDeviceNode * {
+        for (TDeviceNode *child : children)
+            if (child->Text() == text)
+                return child;
+        return nullptr;
+    };
+    QRandomGenerator random(7);
+    for (int step = 0; step < 3000; ++step) {
+        TDeviceNode *node = children[random.bounded(300u)];
+        const QString old = node->Text();
+        const QString text = QString::number(random.bounded(600u));
+        if (bySearch(text))
+            continue; // renames never give two children one text
+        tree.SetText(node, text);
+        ASSERT_EQ(FindChildNode(tree, server, text), node) << step;
+        ASSERT_EQ(FindChildNode(tree, server, old), nullptr) << step;
+    }
+    for (int i = 0; i < 600; ++i)
+        ASSERT_EQ(FindChildNode(tree, server, QString::number(i)), bySearch(QString::number(i)));
 }
 
 TEST(BuildDeviceTree, TagLineOfTenMillionElementsIsBuiltWalkedAndFreed)
