@@ -479,3 +479,74 @@ bool TMapDocument::CanEncode(const QString &text) const
         return true;
     return TCodePageEncoder(FCodePage).CanEncode(text);
 }
+
+void TMapDocument::ReplaceByteRuns(const std::vector<TRunReplacement> &runs)
+{
+    if (runs.empty())
+        return;
+    const qsizetype size = FBytes.size();
+    // A byte moves by the growth of the runs before it. Where that never makes it later (or
+    // never earlier), the bytes can move in place going forward (or backward from the new end)
+    // without overwriting any not yet read.
+    qsizetype growth = 0;
+    bool forward = true, backward = true;
+    for (const TRunReplacement &run : runs) {
+        growth += run.With.size() - run.Size;
+        forward = forward && growth <= 0;
+        backward = backward && growth >= 0;
+    }
+    const qsizetype resultSize = size + growth;
+    if (resultSize > MaxDocumentBytes)
+        throw EMapTooLarge(GrowsTooLarge());
+    const auto copy = [](char *to, const char *from, qsizetype count) {
+        if (count > 0) // an empty replacement may have no storage at all
+            std::memmove(to, from, size_t(count));
+    };
+
+    if (forward || !backward) {
+        // In place when the bytes never grow ahead of where they are read; otherwise into a new
+        // buffer, which a mix of longer and shorter runs needs.
+        QByteArray fresh;
+        if (!forward) {
+            ReserveLargeBytes(fresh, resultSize + resultSize / SlackDivisor);
+            fresh.resize(resultSize);
+        }
+        char *to = forward ? FBytes.data() : fresh.data();
+        const char *from = forward ? to : FBytes.constData();
+        qsizetype read = 0, write = 0;
+        for (const TRunReplacement &run : runs) {
+            copy(to + write, from + read, run.At - read);
+            write += run.At - read;
+            copy(to + write, run.With.data(), run.With.size());
+            write += run.With.size();
+            read = run.At + run.Size;
+        }
+        copy(to + write, from + read, size - read);
+        if (forward)
+            FBytes.resize(resultSize);
+        else
+            FBytes = std::move(fresh);
+    } else {
+        if (FBytes.capacity() < resultSize)
+            ReserveLargeBytes(FBytes, resultSize + resultSize / SlackDivisor);
+        FBytes.resize(resultSize);
+        char *data = FBytes.data();
+        qsizetype read = size, write = resultSize;
+        for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+            const qsizetype tail = read - (run->At + run->Size);
+            write -= tail;
+            copy(data + write, data + run->At + run->Size, tail);
+            write -= run->With.size();
+            copy(data + write, run->With.data(), run->With.size());
+            read = run->At;
+        }
+    }
+
+    qsizetype shift = 0;
+    auto next = runs.begin();
+    for (TLineStart &start : FStarts) {
+        for (; next != runs.end() && next->At < qsizetype(start); ++next)
+            shift += next->With.size() - next->Size;
+        start = TLineStart(qsizetype(start) + shift);
+    }
+}

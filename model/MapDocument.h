@@ -24,6 +24,13 @@ struct TMapReplacement {
     std::optional<QString> TextBefore;
 };
 
+// One run of a document's bytes and the bytes that take its place.
+struct TRunReplacement {
+    qsizetype At = 0;   // byte offset in the document's bytes
+    qsizetype Size = 0; // bytes replaced
+    QByteArrayView With;
+};
+
 // The lines of map.conf and the encoding they were read in. No line holds CR or LF.
 //
 // The document keeps the file's own bytes, each line followed by CR LF in the file's encoding,
@@ -75,6 +82,10 @@ public:
     TMapReplacement ReplaceAllRecorded(const QString &oldPattern, const QString &newPattern);
     // Takes back a replacement: valid while the document is as that replacement left it.
     void Revert(const TMapReplacement &replacement);
+    // Replaces each run (ascending, not overlapping, neither it nor its bytes holding a line
+    // break) by its bytes, all in one pass over the document. Throws EMapTooLarge when the
+    // document would grow past what it holds; it is then unchanged.
+    void ReplaceByteRuns(const std::vector<TRunReplacement> &runs);
 
     TMapEncoding Encoding() const;
     // The code page used for TMapEncoding::Ansi, as a codec name ("windows-1251").

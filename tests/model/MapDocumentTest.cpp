@@ -325,6 +325,49 @@ TEST(MapDocumentText, ReplaceAllMatchesReplaceEachOnTheWholeText)
     }
 }
 
+// Runs replaced in one pass, against the same runs spliced into the text one by one from the
+// right: every mix of longer and shorter replacements (forward in place, backward in place, into
+// a new buffer), empty ones, runs at a line's start and end, and the line starts after them.
+TEST(MapDocumentText, ReplaceByteRunsMatchesSplicingEachRun)
+{
+    const QByteArray base =
+        "DA.[s1{x}].D1.V\r\nab\r\n\r\nDA.[s2{y}].D10.V|DA.[s1{x}].Q.W\r\nend\r\n";
+    const QByteArray longer = "0123456789", shorter = "", same = "ab";
+    struct TRun {
+        qsizetype at, size;
+        const QByteArray *with;
+    };
+    const std::vector<std::vector<TRun>> cases = {
+        {{0, 14, &shorter}, {17, 2, &shorter}},                // all shorter
+        {{0, 4, &longer}, {40, 3, &longer}},                   // all longer
+        {{0, 14, &shorter}, {23, 4, &longer}},                 // shorter then longer
+        {{0, 14, &longer}, {23, 4, &longer}},                  // shorter, then longer by more
+        {{0, 4, &longer}, {17, 2, &shorter}},                  // longer, then shorter by less
+        {{0, 2, &longer}, {17, 2, &shorter}, {23, 15, &same}}, // longer then shorter
+        {{17, 2, &same}, {56, 3, &longer}},                    // the same length; a last line
+        {{0, 1, &longer}, {1, 1, &shorter}, {2, 1, &longer}, {3, 1, &shorter}},
+    };
+    for (size_t c = 0; c < cases.size(); ++c) {
+        SCOPED_TRACE("case " + std::to_string(c));
+        QByteArray expected = base;
+        std::vector<TRunReplacement> runs;
+        for (auto run = cases[c].rbegin(); run != cases[c].rend(); ++run)
+            expected.replace(run->at, run->size, *run->with);
+        for (const TRun &run : cases[c])
+            runs.push_back({run.at, run.size, *run.with});
+        TMapDocument map;
+        map.SetText(QString::fromLatin1(base));
+        ASSERT_TRUE(map.Bytes() == QByteArrayView(base));
+        map.ReplaceByteRuns(runs);
+        EXPECT_EQ(map.Bytes().toByteArray(), expected);
+        TMapDocument whole;
+        whole.SetText(QString::fromLatin1(expected));
+        EXPECT_EQ(Lines(map), Lines(whole));
+        for (int line = 0; line < whole.Count(); ++line)
+            EXPECT_EQ(map.LineStart(line), whole.LineStart(line));
+    }
+}
+
 } // namespace
 
 namespace {
