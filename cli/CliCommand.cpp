@@ -207,8 +207,10 @@ std::optional<QStringList> ScriptLineWords(const QString &line)
                 quoted = false;
             }
         } else if (c == u' ' || c == u'\t' || c == u'\r') {
-            if (inWord)
+            if (inWord) {
+                word.squeeze(); // a script's words stay for the whole run
                 words.append(std::exchange(word, {}));
+            }
             inWord = false;
         } else if (c == u'#' && !inWord && words.isEmpty()) {
             break;
@@ -221,7 +223,9 @@ std::optional<QStringList> ScriptLineWords(const QString &line)
     }
     if (quoted)
         return std::nullopt;
-    if (inWord)
+    if (inWord) {
+        word.squeeze();
         words.append(word);
+    }
     return words;
 }

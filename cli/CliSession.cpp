@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -64,7 +65,7 @@ TDeviceNode *ServerNode(const TDeviceTree &tree, const QString &server)
 
 TCliSession::TCliSession(const QString &mapPath, const TCliOptions &options, std::FILE *out,
                          std::FILE *err)
-    : FOptions(options), FOut(out), FErr(err), FWindow(mapPath)
+    : FOptions(options), FOut(out), FErr(err), FWindow(mapPath), FBatchedRenames(FState, FWindow)
 {
     FWindow.Merge = options.Merge;
 }
@@ -106,6 +107,12 @@ TCliExit TCliSession::Run(const std::vector<TCliCommand> &commands)
             return failed(TCliExit::FileError);
         for (const TCliCommand &command : commands) {
             TCliExit result = TCliExit::Done;
+            if (command.Kind == TKind::RenameDevice && BatchRename(command))
+                continue;
+            if (!MakeBatchedRenames())
+                return failed(TCliExit::RefusedOrNothingMatched);
+            if (command.Kind == TKind::RenameDevice && BatchRename(command))
+                continue;
             switch (command.Kind) {
             case TKind::List:
                 result = List();
@@ -125,6 +132,8 @@ TCliExit TCliSession::Run(const std::vector<TCliCommand> &commands)
             if (result != TCliExit::Done)
                 return result;
         }
+        if (!MakeBatchedRenames())
+            return failed(TCliExit::RefusedOrNothingMatched);
         return edits ? Finish() : TCliExit::Done;
     } catch (const EMaptagsError &error) {
         ReportMessages({});
@@ -266,6 +275,36 @@ std::unique_ptr<TEdit> TCliSession::RunEdit(const TCliCommand &command)
     default:
         return nullptr;
     }
+}
+
+bool TCliSession::BatchRename(const TCliCommand &command)
+{
+    // As RunRename takes the answer: the same name is no rename, and dots become "_".
+    TDeviceNode *device = NodeAtPath(FState.Tree, command.Arguments[0]);
+    if (!device || device->Level() < 2 || command.Arguments[1] == device->Text())
+        return false;
+    QString newName = command.Arguments[1];
+    newName.replace(u'.', u'_');
+    if (!FBatchedRenames.Add(device, newName))
+        return false;
+    FBatchedLabels.append(command.Label);
+    return true;
+}
+
+bool TCliSession::MakeBatchedRenames()
+{
+    if (FBatchedRenames.IsEmpty())
+        return true;
+    TDeviceRenameBatch::TResult result = FBatchedRenames.Apply();
+    for (std::unique_ptr<TEdit> &edit : result.Edits)
+        FEdits.push_back(std::move(edit));
+    FReport += FWindow.TakeReport();
+    const QStringList labels = std::exchange(FBatchedLabels, {});
+    if (result.Failed < 0)
+        return true;
+    FComplained = false;
+    ReportMessages(labels[result.Failed]);
+    return false;
 }
 
 TCliExit TCliSession::Edit(const TCliCommand &command)

@@ -2,6 +2,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/TerminalWindow.h"
+#include "workflows/DeviceRenameBatch.h"
 #include "workflows/Edit.h"
 #include "workflows/EditingState.h"
 
@@ -31,6 +32,10 @@ private:
     TCliExit Refs(const TCliCommand &command);
     TCliExit Edit(const TCliCommand &command);
     std::unique_ptr<TEdit> RunEdit(const TCliCommand &command);
+    // Takes a device rename into the renames made together; false when it must be made alone.
+    bool BatchRename(const TCliCommand &command);
+    // Makes the renames taken together; false when one of them failed, named by its label.
+    bool MakeBatchedRenames();
     TCliExit Finish();
     TCliExit Save();
 
@@ -51,4 +56,8 @@ private:
     bool FComplained = false; // something was said on standard error during the current edit
     // The edits made, in order: what the diff reads.
     std::vector<std::unique_ptr<TEdit>> FEdits;
+    // Device renames one after another, made in one pass over the map when the next command is
+    // of another kind, or cannot join them, or the commands end.
+    TDeviceRenameBatch FBatchedRenames;
+    QStringList FBatchedLabels;
 };

@@ -68,7 +68,7 @@ std::optional<std::vector<TCliCommand>> ReadScript(const QString &path, QString 
         }
         if (words->isEmpty())
             continue;
-        const TCommandParse parse = ParseCliCommand(words->first(), words->mid(1));
+        TCommandParse parse = ParseCliCommand(words->first(), words->mid(1));
         if (!parse.Command) {
             error = label + QStringLiteral(": ") + parse.Error;
             return std::nullopt;
@@ -78,8 +78,8 @@ std::optional<std::vector<TCliCommand>> ReadScript(const QString &path, QString 
                     QStringLiteral(": a script holds edits only, not %1").arg(parse.Command->Name);
             return std::nullopt;
         }
-        commands.push_back(*parse.Command);
-        commands.back().Label = label + QStringLiteral(": ") + parse.Command->Name;
+        commands.push_back(std::move(*parse.Command));
+        commands.back().Label = label + QStringLiteral(": ") + commands.back().Name;
     }
     if (commands.empty()) {
         error = QStringLiteral("the script %1 holds no edit").arg(path);
@@ -155,7 +155,7 @@ int RunCli(int argc, char **argv)
         const auto edits = ReadScript(parser.value(script), error, exit);
         if (!edits)
             return ScriptError(error, exit);
-        commands = *edits;
+        commands = std::move(*edits);
     } else {
         positional.removeFirst();
         mapPath = positional.takeFirst();

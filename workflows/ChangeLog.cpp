@@ -2,7 +2,10 @@
 
 QString AppendChangeLogEntry(TEditingState &state, IWindowOps &window, const QString &entryText)
 {
-    const QString line = QString::number(state.ChangeCounter) + entryText;
+    const QString number = QString::number(state.ChangeCounter);
+    QString line; // exactly as long as it needs: a script logs millions of such lines
+    line.reserve(number.size() + entryText.size());
+    line.append(number).append(entryText);
     window.AppendLog(line);
     state.UnsavedLogLines.append(line);
     ++state.ChangeCounter;

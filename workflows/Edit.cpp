@@ -29,6 +29,12 @@ qsizetype TEdit::ReplaceInMap(const TReferencePatterns &patterns)
     return count;
 }
 
+void TEdit::AdoptMapChanges(std::vector<TMapReplacement> changes, int changedLines)
+{
+    FMapChanges = std::move(changes);
+    FChangedMapLines = changedLines;
+}
+
 void TEdit::SetHost(const std::shared_ptr<IXMLServerType> &server, const QString &host)
 {
     FConfigSteps.push_back({server, server->GetHost(), host, nullptr, 0, nullptr, {}});

@@ -25,6 +25,9 @@ public:
     // Replaces every occurrence of each old pattern in the map, pair after pair; returns the
     // number of occurrences. The lines changed count once however many pairs change them.
     qsizetype ReplaceInMap(const TReferencePatterns &patterns);
+    // Takes as its own replacements that were already made in the map, recorded as ReplaceInMap
+    // would have recorded them, and the lines they changed.
+    void AdoptMapChanges(std::vector<TMapReplacement> changes, int changedLines);
     void SetHost(const std::shared_ptr<IXMLServerType> &server, const QString &host);
     void DeleteServer(const std::shared_ptr<IXMLOpc_da_server_listType> &servers, int index);
     TTreeChange &Tree() { return FTree; }

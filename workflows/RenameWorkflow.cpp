@@ -1,6 +1,5 @@
-#include "model/OPCTagHelper.h"
-#include "workflows/ChangeLog.h"
 #include "workflows/PathRules.h"
+#include "workflows/RenameReport.h"
 #include "workflows/Workflows.h"
 
 #include <optional>
@@ -11,16 +10,6 @@ void ShowError(IWindowOps &window, const QString &text)
 {
     window.ShowMessage(
         {TMsgKind::Application, text, TMsgIcon::Error, TMsgButtons::OK, TMsgResult::OK});
-}
-
-// A node whose references the map no longer holds (the map names it only in a form the rename
-// does not look for): nothing is renamed, logged or marked as changed.
-void ShowNoReference(IWindowOps &window, const QString &shownPath)
-{
-    window.ShowMessage({TMsgKind::Application,
-                        QStringLiteral("На карте нет ссылок на %1. Имя не изменено")
-                            .arg(CollapseServerId(shownPath)),
-                        TMsgIcon::Warning, TMsgButtons::OK, TMsgResult::OK});
 }
 
 // The first character (a whole surrogate pair counts as one) that the map's encoding cannot
@@ -155,10 +144,7 @@ std::unique_ptr<TEdit> FinishRename(TEditingState &state, IWindowOps &window,
                                     const QString &oldText, const QString &newText)
 {
     edit->Finish(true, configChanged);
-    const QString entry = QStringLiteral(". ") + oldText + QStringLiteral(" --> ") + newText;
-    edit->LogEntries = {entry};
-    edit->LoggedLines = {AppendChangeLogEntry(state, window, entry)};
-    ShowEditStatus(window, *edit);
+    LogRename(state, window, *edit, oldText, newText);
     return edit;
 }
 

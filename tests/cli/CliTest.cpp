@@ -393,6 +393,54 @@ TEST_F(CliTest, AScriptReadsAndWritesTheMapOnce)
     EXPECT_EQ(BackupNames().size(), 3);
 }
 
+// A script's device renames are made together, in one pass over the map: what it writes and
+// reports is what the same renames write one command at a time, including a rename below one
+// already taken (made alone in turn) and names that other renames of the script just freed.
+TEST_F(CliTest, AScriptsRenamesWriteWhatOneCommandAtATimeWrites)
+{
+    const QList<QStringList> renames = {
+        {QStringLiteral("[srv-north{...}].Пульт1"), QStringLiteral("Пульт 1")},
+        {QStringLiteral("[srv-north{...}].Пульт10"), QStringLiteral("Пульт1")},
+        {QStringLiteral("[srv-south{...}].Пульт1.Ввод"), QStringLiteral("Ввод.А")},
+        {QStringLiteral("[srv-north{...}].Пульт 1.Линия2"), QStringLiteral("Л2")},
+        {QStringLiteral("[10.0.12.7{...}].IP-концентратор"), QStringLiteral("IPC")},
+    };
+    const QString alone = FDir.path() + QStringLiteral("/alone");
+    Plant(alone);
+    QString expected;
+    QByteArray script;
+    for (qsizetype i = 0; i < renames.size(); ++i) {
+        const TRun run =
+            Cli({QStringLiteral("rename-device"), alone + QStringLiteral("/settings/map.conf"),
+                 renames[i][0], renames[i][1]});
+        ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        // Its log line, numbered as the script's i-th edit, and its counts.
+        const QStringList lines = run.Out.split(u'\n');
+        expected += QString::number(i + 1) + lines[0].mid(1) + u'\n' + lines[1] + u'\n';
+        script += QStringLiteral("rename-device \"%1\" \"%2\"\n")
+                      .arg(renames[i][0], renames[i][1])
+                      .toUtf8();
+    }
+    const QString scriptFile = FDir.path() + QStringLiteral("/edits.txt");
+    WriteBytes(scriptFile, script);
+    const TRun run = Cli({QStringLiteral("--script"), scriptFile, Map()});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_EQ(run.Out, expected + QStringLiteral("written: ") + Shown(Map()) + u'\n');
+    EXPECT_EQ(ReadBytes(Map()), ReadBytes(alone + QStringLiteral("/settings/map.conf")));
+
+    // A refusal after renames taken together names its own line; nothing is written.
+    const QByteArray map = ReadBytes(Map());
+    WriteBytes(scriptFile, "rename-device \"[srv-north{...}].ДВИЛ-3\" Д3\n"
+                           "rename-device \"[srv-north{...}].Пульт1\" \"Пульт 1\"\n");
+    const TRun refused = Cli({QStringLiteral("--script"), scriptFile, Map()});
+    EXPECT_EQ(refused.ExitCode, 1);
+    EXPECT_EQ(refused.Out, QString());
+    EXPECT_EQ(refused.Err, QStringLiteral("maptags-cli: script line 2: rename-device: \"Повтор. "
+                                          "Введенное значение уже используется\"\n"
+                                          "maptags-cli: no file was written\n"));
+    EXPECT_EQ(ReadBytes(Map()), map);
+}
+
 TEST_F(CliTest, UsageAndFileErrorsSayOneLineAndWhereToReadMore)
 {
     const QString script = FDir.path() + QStringLiteral("/edits.txt");

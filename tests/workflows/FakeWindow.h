@@ -110,10 +110,12 @@ public:
 
     QString Status;
     bool StatusWarning = false;
+    QStringList Statuses; // every status shown, in order
     void ShowStatus(const QString &text, bool warning) override
     {
         Status = text;
         StatusWarning = warning;
+        Statuses.append(text);
     }
 
     // Every scripted answer was asked for.
