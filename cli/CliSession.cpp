@@ -45,6 +45,17 @@ QStringList PathElements(QString path)
     return elements;
 }
 
+// Characters of the report printed at a time.
+constexpr qsizetype ReportPieceSize = 1 << 16;
+
+// Device renames taken together before they are made: enough that the passes over the map cost
+// at most some 256 bytes for each rename, few enough that what the renames hold until they are
+// made stays small beside the map.
+qsizetype BatchedRenamesLimit(const TMapDocument &map)
+{
+    return std::max<qsizetype>(1 << 16, map.Bytes().size() / 256);
+}
+
 TDeviceNode *NodeAtPath(const TDeviceTree &tree, const QString &path)
 {
     TDeviceNode *node = OpcDaNode(tree);
@@ -107,8 +118,12 @@ TCliExit TCliSession::Run(const std::vector<TCliCommand> &commands)
             return failed(TCliExit::FileError);
         for (const TCliCommand &command : commands) {
             TCliExit result = TCliExit::Done;
-            if (command.Kind == TKind::RenameDevice && BatchRename(command))
+            if (command.Kind == TKind::RenameDevice && BatchRename(command)) {
+                if (FBatchedLabels.size() >= BatchedRenamesLimit(FState.Map) &&
+                    !MakeBatchedRenames())
+                    return failed(TCliExit::RefusedOrNothingMatched);
                 continue;
+            }
             if (!MakeBatchedRenames())
                 return failed(TCliExit::RefusedOrNothingMatched);
             if (command.Kind == TKind::RenameDevice && BatchRename(command))
@@ -167,7 +182,7 @@ TCliExit TCliSession::List()
 TCliExit TCliSession::Check()
 {
     // The load's scan counted the map as read; only an edit since makes a scan of its own needed.
-    const TTagCensus census = FEdits.empty() ? FState.LoadedMapCensus : TakeTagCensus(FState.Map);
+    const TTagCensus census = FEditsMade == 0 ? FState.LoadedMapCensus : TakeTagCensus(FState.Map);
     const QStringList unused = UnusedServerHosts(FState);
     const QStringList unregistered = UnregisteredServerHosts(FState);
     QStringList unparsed;
@@ -296,8 +311,7 @@ bool TCliSession::MakeBatchedRenames()
     if (FBatchedRenames.IsEmpty())
         return true;
     TDeviceRenameBatch::TResult result = FBatchedRenames.Apply();
-    for (std::unique_ptr<TEdit> &edit : result.Edits)
-        FEdits.push_back(std::move(edit));
+    FEditsMade += int(result.Edits.size());
     FReport += FWindow.TakeReport();
     const QStringList labels = std::exchange(FBatchedLabels, {});
     if (result.Failed < 0)
@@ -321,16 +335,27 @@ TCliExit TCliSession::Edit(const TCliCommand &command)
         return TCliExit::RefusedOrNothingMatched;
     }
     FReport += report;
-    FEdits.push_back(std::move(edit));
+    ++FEditsMade;
     return TCliExit::Done;
 }
 
 TCliExit TCliSession::Finish()
 {
-    for (const QString &line : FReport)
-        Say(ReportStream(), line);
+    // Printed a piece at a time rather than a line at a time: a script's report may run to
+    // millions of lines.
+    QString piece;
+    for (const QString &line : FReport) {
+        piece += line;
+        piece += u'\n';
+        if (piece.size() >= ReportPieceSize) {
+            PrintText(ReportStream(), piece);
+            piece.clear();
+        }
+    }
+    PrintText(ReportStream(), piece);
+    std::fflush(ReportStream());
     if (FOptions.Diff) {
-        const QByteArray diff = SessionDiff(FState, FEdits);
+        const QByteArray diff = SessionDiff(FState);
         PrintBytes(FOut, diff);
         std::fflush(FOut);
     }

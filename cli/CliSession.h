@@ -54,8 +54,9 @@ private:
     TTerminalWindow FWindow;
     QStringList FReport;
     bool FComplained = false; // something was said on standard error during the current edit
-    // The edits made, in order: what the diff reads.
-    std::vector<std::unique_ptr<TEdit>> FEdits;
+    // Edits made so far. Nothing is undone here, so an edit's record is not kept once made: a
+    // script may make millions.
+    int FEditsMade = 0;
     // Device renames one after another, made in one pass over the map when the next command is
     // of another kind, or cannot join them, or the commands end.
     TDeviceRenameBatch FBatchedRenames;

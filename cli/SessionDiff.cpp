@@ -2,7 +2,6 @@
 
 #include "cli/UnifiedDiff.h"
 #include "model/Errors.h"
-#include "workflows/MapJournal.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,37 +38,43 @@ QByteArray NameBeside(const QString &mapPath, const QString &path)
     return QDir(QFileInfo(mapPath).absolutePath()).relativeFilePath(path).toUtf8();
 }
 
-// The changed lines of the map as regions of the file, when the file on disk is the document's
-// bytes before the edits; none, and false, when it is not.
-bool JournalRegions(const TMapDocument &map, const std::vector<std::unique_ptr<TEdit>> &edits,
-                    QByteArrayView oldFile, qsizetype markSize, std::vector<TDiffRegion> &regions)
+// The lines of the map that differ from the file's, as regions of both, when the file holds the
+// document's lines, each followed by its line break, after markSize bytes of byte-order mark. An
+// edit adds or removes no line break, so line i of the file is line i of the document: one walk
+// of both, however many edits the session made. None, and false, when the file is in another
+// form (lines ending in LF alone, no line break at the end, a code page kept as UTF-8).
+bool ChangedLineRegions(const TMapDocument &map, QByteArrayView oldFile, qsizetype markSize,
+                        std::vector<TDiffRegion> &regions)
 {
     if (!map.Codec().KeepsFileBytes())
         return false;
-    std::vector<const TEdit *> journaled;
-    for (const auto &edit : edits)
-        journaled.push_back(edit.get());
-    const TMapJournal journal(map, journaled);
-    qsizetype growth = 0;
-    for (const int line : journal.AllLines()) {
-        const QByteArray before = journal.LineAfter(line, -1);
+    const QByteArrayView lineBreak = map.Codec().LineBreak();
+    const qsizetype unit = map.Codec().UnitBytes();
+    qsizetype oldAt = markSize;
+    for (int line = 0; line < map.Count(); ++line) {
         const QByteArrayView after = map.LineBytes(line);
-        if (before == after)
+        const qsizetype ends = oldAt + after.size();
+        if (ends + lineBreak.size() <= oldFile.size() &&
+            oldFile.sliced(oldAt, after.size()) == after &&
+            oldFile.sliced(ends, lineBreak.size()) == lineBreak) {
+            oldAt = ends + lineBreak.size();
             continue;
-        const qsizetype newFrom = markSize + map.LineStart(line);
-        const qsizetype oldFrom = newFrom - growth;
-        if (oldFrom + before.size() > oldFile.size() ||
-            oldFile.sliced(oldFrom, before.size()) != before)
+        }
+        qsizetype oldEnd = oldFile.indexOf(lineBreak, oldAt);
+        while (oldEnd >= 0 && (oldEnd - markSize) % unit != 0)
+            oldEnd = oldFile.indexOf(lineBreak, oldEnd + 1);
+        if (oldEnd < 0)
             return false;
-        regions.push_back({oldFrom, oldFrom + before.size(), newFrom, newFrom + after.size()});
-        growth += after.size() - before.size();
+        const qsizetype newFrom = markSize + map.LineStart(line);
+        regions.push_back({oldAt, oldEnd, newFrom, newFrom + after.size()});
+        oldAt = oldEnd + lineBreak.size();
     }
-    return oldFile.size() == markSize + map.Bytes().size() - growth;
+    return oldAt == oldFile.size();
 }
 
 } // namespace
 
-QByteArray SessionDiff(const TEditingState &state, const std::vector<std::unique_ptr<TEdit>> &edits)
+QByteArray SessionDiff(const TEditingState &state)
 {
     QByteArray diff;
     if (state.MapChanged) {
@@ -78,7 +83,7 @@ QByteArray SessionDiff(const TEditingState &state, const std::vector<std::unique
         state.Map.WriteTo([&](QByteArrayView piece) { newMap.append(piece); });
         const qsizetype markSize = newMap.size() - state.Map.Bytes().size();
         std::vector<TDiffRegion> regions;
-        if (!JournalRegions(state.Map, edits, oldMap.Bytes(), markSize, regions))
+        if (!ChangedLineRegions(state.Map, oldMap.Bytes(), markSize, regions))
             regions = DifferingRegion(oldMap.Bytes(), newMap);
         diff += UnifiedDiff(NameBeside(state.LoadedMapPath, state.LoadedMapPath), oldMap.Bytes(),
                             newMap, std::move(regions));

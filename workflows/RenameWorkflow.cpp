@@ -16,6 +16,8 @@ void ShowError(IWindowOps &window, const QString &text)
 // store, or an empty text when there is none.
 QString FirstUnstorable(const TMapDocument &map, const QString &name)
 {
+    if (map.CanEncode(name))
+        return {};
     for (qsizetype i = 0; i < name.size(); ++i) {
         const qsizetype length = name.at(i).isHighSurrogate() && i + 1 < name.size() ? 2 : 1;
         const QString character = name.mid(i, length);
