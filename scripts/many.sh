@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The "many of everything" shapes: maps and files whose size is mostly count (millions of
 # devices, of empty lines, hundreds of thousands of servers, scripts of many edits). Generates
-# them once into build-bench/many/ (bench/gen_many.py; about 600 MB in all) and runs whole
+# them once into build-bench/many/ (bench/gen_many.py; about 800 MB in all) and runs whole
 # maptags-cli processes on them under /usr/bin/time: the median wall time, the median processor
 # time (user + system) and the median peak resident memory of N runs, beside the bytes each
 # file's node, line, server or edit costs beyond the file and the process's own start (its peak
@@ -12,7 +12,7 @@
 # --cli measures another build's maptags-cli (default build-bench/cli/maptags-cli, which
 # scripts/bench.sh --many builds first). Each shape is run at 1x and 4x its count (--sizes both)
 # so that the growth shows: 1,250,000 and 5,000,000 devices and empty lines, 50,000 and 200,000
-# servers, 5,000 and 20,000 edits. The edits of a script run with --dry-run and the rename and
+# servers, 250,000 and 1,000,000 edits. The edits of a script run with --dry-run and the rename and
 # the removal too, so that the files stay as generated; every run reads the whole file and does
 # the whole edit.
 set -euo pipefail
@@ -118,7 +118,7 @@ for f in $factors; do
     row servers "$n" check server "$dir/opcclient.conf" "$cli" check "$dir/map.conf"
     row servers "$n" "remove-unused-servers --dry-run" server "$dir/opcclient.conf" \
         "$cli" --dry-run remove-unused-servers "$dir/map.conf"
-    n=$((5000 * f))
+    n=$((250000 * f))
     dir="$(generate script "$n")"
     row script "$n" "--dry-run --script" edit "$dir/edits.txt" \
         "$cli" --dry-run --script "$dir/edits.txt" "$dir/map.conf"
