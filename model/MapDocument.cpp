@@ -403,54 +403,11 @@ void TMapDocument::Revert(const TMapReplacement &replacement)
 void TMapDocument::ReplaceRuns(const std::vector<qsizetype> &found, qsizetype matchedSize,
                                QByteArrayView replacement)
 {
-    const qsizetype oldSize = matchedSize, newSize = replacement.size();
-    const qsizetype growth = newSize - oldSize;
-    const qsizetype size = FBytes.size();
-    const qsizetype resultSize = size + growth * qsizetype(found.size());
-    if (resultSize > MaxDocumentBytes)
-        throw EMapTooLarge(GrowsTooLarge());
-    const auto copy = [](char *to, const char *from, qsizetype count) {
-        if (count > 0) // an empty replacement may have no storage at all
-            std::memmove(to, from, size_t(count));
-    };
-    if (growth <= 0) {
-        // Shrinking or equal: move forward in place, the output never passes the input.
-        char *data = FBytes.data();
-        qsizetype read = 0, write = 0;
-        for (qsizetype at : found) {
-            copy(data + write, data + read, at - read);
-            write += at - read;
-            copy(data + write, replacement.data(), newSize);
-            write += newSize;
-            read = at + oldSize;
-        }
-        copy(data + write, data + read, size - read);
-        FBytes.resize(resultSize);
-    } else {
-        // Growing: make room at the end (the allocation grows where it stands when it can),
-        // then move backward from the end.
-        if (FBytes.capacity() < resultSize)
-            ReserveLargeBytes(FBytes, resultSize + resultSize / SlackDivisor);
-        FBytes.resize(resultSize);
-        char *data = FBytes.data();
-        qsizetype read = size, write = resultSize;
-        for (auto it = found.rbegin(); it != found.rend(); ++it) {
-            const qsizetype tail = read - (*it + oldSize);
-            write -= tail;
-            copy(data + write, data + *it + oldSize, tail);
-            write -= newSize;
-            copy(data + write, replacement.data(), newSize);
-            read = *it;
-        }
-    }
-
-    qsizetype shift = 0;
-    auto next = found.begin();
-    for (TLineStart &start : FStarts) {
-        for (; next != found.end() && *next < qsizetype(start); ++next)
-            shift += growth;
-        start = TLineStart(qsizetype(start) + shift);
-    }
+    std::vector<TRunReplacement> runs;
+    runs.reserve(found.size());
+    for (const qsizetype at : found)
+        runs.push_back({at, matchedSize, replacement});
+    ReplaceByteRuns(runs);
 }
 
 TMapEncoding TMapDocument::Encoding() const
