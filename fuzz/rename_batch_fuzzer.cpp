@@ -3,6 +3,7 @@
 // both sessions must end with the same bytes, tree, change log, messages and records.
 
 #include "FuzzSupport.h"
+#include "FuzzTree.h"
 #include "model/OPCTagHelper.h"
 #include "workflows/DeviceRenameBatch.h"
 #include "workflows/Workflows.h"
@@ -85,19 +86,7 @@ QByteArray MapBytes(FuzzedDataProvider &input)
 
 std::vector<TDeviceNode *> Devices(const TDeviceTree &tree)
 {
-    std::vector<TDeviceNode *> devices;
-    std::vector<TDeviceNode *> pending;
-    for (int row = tree.TopLevelCount() - 1; row >= 0; --row)
-        pending.push_back(tree.TopLevel(row));
-    while (!pending.empty()) {
-        TDeviceNode *node = pending.back();
-        pending.pop_back();
-        if (node->Level() >= 2)
-            devices.push_back(node);
-        for (int row = node->ChildCount() - 1; row >= 0; --row)
-            pending.push_back(node->Child(row));
-    }
-    return devices;
+    return NodesInOrder(tree, [](const TDeviceNode *node) { return node->Level() >= 2; });
 }
 
 QStringList TreeLines(const TDeviceTree &tree)

@@ -3,6 +3,7 @@
 // from an alphabet that holds every character a name may break the map with.
 
 #include "FuzzSupport.h"
+#include "FuzzTree.h"
 #include "model/OPCTagHelper.h"
 #include "workflows/Workflows.h"
 
@@ -53,22 +54,12 @@ QSet<QString> FoldedPaths(const TDeviceTree &tree)
     return paths;
 }
 
-// The nodes in a fixed order, for picking them by number.
+// The nodes in a fixed order, for picking them by number: of the level, or all below the top.
 std::vector<TDeviceNode *> Nodes(const TDeviceTree &tree, int level)
 {
-    std::vector<TDeviceNode *> nodes;
-    std::vector<TDeviceNode *> pending;
-    for (int row = tree.TopLevelCount() - 1; row >= 0; --row)
-        pending.push_back(tree.TopLevel(row));
-    while (!pending.empty()) {
-        TDeviceNode *node = pending.back();
-        pending.pop_back();
-        if (level < 0 ? node->Level() > 0 : node->Level() == level)
-            nodes.push_back(node);
-        for (int row = node->ChildCount() - 1; row >= 0; --row)
-            pending.push_back(node->Child(row));
-    }
-    return nodes;
+    return NodesInOrder(tree, [level](const TDeviceNode *node) {
+        return level < 0 ? node->Level() > 0 : node->Level() == level;
+    });
 }
 
 template <size_t N> QString Pick(FuzzedDataProvider &input, const char16_t *const (&choices)[N])
