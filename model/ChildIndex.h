@@ -52,9 +52,10 @@ public:
     {
         if (oldText == newText)
             return true;
-        if (!FUnique || Find(newText, textAt) >= 0)
+        if (!FUnique || Find(newText, textAt) >= 0 || !Erase(TagOf(oldText), row))
             return false;
-        return Erase(TagOf(oldText), row) && (Put(TagOf(newText), row), true);
+        Put(TagOf(newText), row);
+        return true;
     }
 
 private:

@@ -8,7 +8,6 @@
 #include <QByteArrayMatcher>
 #include <QStringBuilder>
 #include <algorithm>
-#include <numeric>
 
 namespace {
 
@@ -203,7 +202,8 @@ std::vector<TDeviceRenameBatch::TMatch> TDeviceRenameBatch::FindReferences()
 }
 
 std::vector<std::vector<TMapReplacement>>
-TDeviceRenameBatch::Records(const std::vector<TMatch> &matches, int renames) const
+TDeviceRenameBatch::Records(const std::vector<TMatch> &matches, const std::vector<int> &lineOf,
+                            int renames) const
 {
     // One step for each rename and identifier, in the order RunRename would replace them; each
     // reference, once its step is made, stands where it was read moved by the growth of every
@@ -238,9 +238,8 @@ TDeviceRenameBatch::Records(const std::vector<TMatch> &matches, int renames) con
             int lastLine = -1;
             for (const size_t m : found) {
                 record.Positions.push_back(matches[m].At + growth.Before(m));
-                const int line = FState.Map.LineAt(matches[m].At);
-                record.ChangedLines += line != lastLine ? 1 : 0;
-                lastLine = line;
+                record.ChangedLines += lineOf[m] != lastLine ? 1 : 0;
+                lastLine = lineOf[m];
             }
             records[size_t(r)].push_back(std::move(record));
         }
@@ -263,13 +262,16 @@ TDeviceRenameBatch::TResult TDeviceRenameBatch::Apply()
         result.Failed = made;
     }
 
-    // The lines changed, read before the bytes move; a line keeps its number.
+    // The line of each reference, read before the bytes move; a line keeps its number.
+    std::vector<int> lineOf(matches.size(), -1);
     std::vector<std::vector<int>> lines(static_cast<size_t>(made));
-    for (const TMatch &match : matches) {
-        if (match.Rename < made)
-            lines[size_t(match.Rename)].push_back(FState.Map.LineAt(match.At));
+    for (size_t m = 0; m < matches.size(); ++m) {
+        if (matches[m].Rename < made) {
+            lineOf[m] = FState.Map.LineAt(matches[m].At);
+            lines[size_t(matches[m].Rename)].push_back(lineOf[m]);
+        }
     }
-    std::vector<std::vector<TMapReplacement>> records = Records(matches, made);
+    std::vector<std::vector<TMapReplacement>> records = Records(matches, lineOf, made);
 
     std::vector<TRunReplacement> runs;
     runs.reserve(matches.size());

@@ -69,10 +69,10 @@ private:
     // Whether the rename's references can be told apart from the batch's others.
     bool Joins(const TDeviceNode &device) const;
     std::vector<TMatch> FindReferences();
-    // The replacements of the matches found, one for each rename and identifier, as RunRename
-    // one after another would record them.
-    std::vector<std::vector<TMapReplacement>> Records(const std::vector<TMatch> &matches,
-                                                      int renames) const;
+    // The replacements of the matches found (lineOf: the line of each), one for each rename and
+    // identifier, as RunRename one after another would record them.
+    std::vector<std::vector<TMapReplacement>>
+    Records(const std::vector<TMatch> &matches, const std::vector<int> &lineOf, int renames) const;
     void Clear();
 
     TEditingState &FState;
