@@ -198,7 +198,7 @@ public:
     // storage that no string uses, while the strings stay readable by index.
     void Seal()
     {
-        FSlots = {};
+        FSlots = std::vector<TSlot>(); // "= {}" would keep the table's memory
         ReleaseUnusedTail(FText.data(), FText.size() + 1, FText.capacity());
     }
 
@@ -320,8 +320,8 @@ std::vector<TIndex> MergedDistinct(std::vector<TIndex> &first, std::vector<TInde
     std::vector<TIndex> order(first.size() + second.size());
     std::merge(first.begin(), first.end(), second.begin(), second.end(), order.begin(),
                [&compare](TIndex a, TIndex b) { return compare(a, b) < 0; });
-    first = {};
-    second = {};
+    first = std::vector<TIndex>();
+    second = std::vector<TIndex>();
     order.erase(
         std::unique(order.begin(), order.end(),
                     [&compare](TIndex kept, TIndex next) { return compare(kept, next) == 0; }),
@@ -358,6 +358,47 @@ std::vector<TIndex> AsciiOrder(const TDistinctStrings &paths, const TAsciiCollat
                           [&keyOf](TIndex a, TIndex b) { return keyOf(a).compare(keyOf(b)); });
 }
 
+// The bytes of the distinct paths copied in a given order into blocks of about a megabyte, each
+// freed once the walk has taken its last path.
+class TPathsInOrder {
+public:
+    TPathsInOrder(const TDistinctStrings &paths, const std::vector<TIndex> &order)
+    {
+        for (const TIndex at : order) {
+            const QByteArrayView bytes = paths.At(at);
+            const qsizetype needed = qsizetype(sizeof(TSize)) + bytes.size();
+            if (FBlocks.empty() || FBlocks.back().size() + needed > FBlocks.back().capacity()) {
+                FBlocks.emplace_back();
+                FBlocks.back().reserve(std::max(BlockBytes, needed));
+            }
+            const auto size = TSize(bytes.size());
+            FBlocks.back().append(reinterpret_cast<const char *>(&size), sizeof size).append(bytes);
+        }
+    }
+
+    // Calls take(bytes) for each path in turn, and empties the blocks on the way.
+    template <typename TTake> void TakeEach(TTake &&take)
+    {
+        for (QByteArray &block : FBlocks) {
+            for (qsizetype at = 0; at < block.size();) {
+                TSize size;
+                std::memcpy(&size, block.constData() + at, sizeof size);
+                at += qsizetype(sizeof size);
+                take(QByteArrayView(block.constData() + at, qsizetype(size)));
+                at += qsizetype(size);
+            }
+            block = QByteArray();
+        }
+        FBlocks.clear();
+    }
+
+private:
+    using TSize = quint32;
+    static constexpr qsizetype BlockBytes = qsizetype(1) << 20;
+
+    std::vector<QByteArray> FBlocks;
+};
+
 // Calls take(path) for each distinct device path, in the order CollectDevicePaths lists them,
 // and returns the census TakeTagCensus takes. Each path is decoded just before it is handed over,
 // into storage reused from path to path: no list of all paths is ever held.
@@ -391,14 +432,16 @@ TTagCensus ForEachDevicePath(const TMapDocument &map, const QCollator &collator,
     // kept meanwhile: the bytes take less room, and are decoded again, one at a time, once the
     // keys are gone.
     const bool decoded = !map.Codec().KeepsAscii(); // the paths are UTF-16 text already
-    const auto decode = [&](qsizetype index, QString &text) {
-        const QByteArrayView bytes = distinctBytes.At(index);
+    const auto decodeBytes = [&](QByteArrayView bytes, QString &text) {
         if (decoded) {
             text.resize(bytes.size() / qsizetype(sizeof(QChar)));
             std::memcpy(text.data(), bytes.data(), size_t(bytes.size()));
         } else {
             map.Codec().Decode(bytes, text);
         }
+    };
+    const auto decode = [&](qsizetype index, QString &text) {
+        decodeBytes(distinctBytes.At(index), text);
     };
     const qsizetype count = distinctBytes.Count();
     const qsizetype half = parallel ? count / 2 : count;
@@ -438,11 +481,17 @@ TTagCensus ForEachDevicePath(const TMapDocument &map, const QCollator &collator,
                                [&keyOf](TIndex a, TIndex b) { return keyOf(a).Compare(keyOf(b)); });
     }
 
+    // The paths are handed over from a copy in their order, whose blocks go as the walk leaves
+    // them: the tree built from the paths grows into the room they free, where it would otherwise
+    // stand beside all of them at its largest.
+    TPathsInOrder inOrder(distinctBytes, order);
+    distinctBytes = TDistinctStrings();
+    order = std::vector<TIndex>();
     QString text;
-    for (const TIndex at : order) {
-        decode(at, text);
+    inOrder.TakeEach([&](QByteArrayView bytes) {
+        decodeBytes(bytes, text);
         take(text);
-    }
+    });
     return census;
 }
 
