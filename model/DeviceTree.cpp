@@ -30,28 +30,40 @@ TDeviceNode::~TDeviceNode()
 {
     // Each node is destroyed only once its children were moved onto the stack, so no destructor
     // ever recurses.
-    std::vector<std::unique_ptr<TDeviceNode>> pending = std::move(FChildren);
+    if (!FChildList)
+        return;
+    TChildren pending = std::move(FChildList->Nodes);
     while (!pending.empty()) {
         std::unique_ptr<TDeviceNode> node = std::move(pending.back());
         pending.pop_back();
-        for (auto &child : node->FChildren)
+        if (!node->FChildList)
+            continue;
+        for (auto &child : node->FChildList->Nodes)
             pending.push_back(std::move(child));
-        node->FChildren.clear();
+        node->FChildList->Nodes.clear();
     }
+}
+
+TDeviceNode::TChildren &TDeviceNode::Children()
+{
+    if (!FChildList)
+        FChildList = std::make_unique<TChildList>();
+    return FChildList->Nodes;
 }
 
 TDeviceNode *TDeviceNode::FindChild(const QString &text)
 {
-    const auto textAt = [this](int row) -> const QString & {
-        return FChildren[size_t(row)]->FText;
-    };
-    if (!FIndex && ChildCount() >= IndexedChildCount)
-        FIndex = std::make_unique<TChildIndex>(ChildCount(), textAt);
-    if (FIndex) {
-        const int row = FIndex->Find(text, textAt);
+    if (!FChildList)
+        return nullptr;
+    const auto textAt = [this](int row) -> const QString & { return ChildText(row); };
+    std::unique_ptr<TChildIndex> &index = FChildList->Index;
+    if (!index && ChildCount() >= IndexedChildCount)
+        index = std::make_unique<TChildIndex>(ChildCount(), textAt);
+    if (index) {
+        const int row = index->Find(text, textAt);
         return row < 0 ? nullptr : Child(row);
     }
-    for (const auto &child : FChildren)
+    for (const auto &child : FChildList->Nodes)
         if (child->FText == text)
             return child.get();
     return nullptr;
@@ -60,20 +72,18 @@ TDeviceNode *TDeviceNode::FindChild(const QString &text)
 void TDeviceNode::IndexRenamedChild(TDeviceNode *child, const QString &text)
 {
     // A rename of every child in turn would otherwise rebuild the index for each one.
-    if (FIndex &&
-        !FIndex->Rename(child->FRow, child->FText, text, [this](int row) -> const QString & {
-            return FChildren[size_t(row)]->FText;
-        }))
+    TChildIndex *index = Index();
+    if (index && !index->Rename(child->FRow, child->FText, text,
+                                [this](int row) -> const QString & { return ChildText(row); }))
         DropIndex();
 }
 
 void TDeviceNode::IndexAddedChild(TDeviceNode *child)
 {
     // An appended child is the first with its text only when no earlier one carries it.
-    if (FIndex)
-        FIndex->Append(child->FText, child->FRow, [this](int row) -> const QString & {
-            return FChildren[size_t(row)]->FText;
-        });
+    if (TChildIndex *index = Index())
+        index->Append(child->FText, child->FRow,
+                      [this](int row) -> const QString & { return ChildText(row); });
 }
 
 TDeviceNode *TDeviceNode::Parent() const
@@ -92,7 +102,7 @@ int TDeviceNode::Level() const
 
 TDeviceNode *TDeviceNode::FirstChild() const
 {
-    return FChildren.empty() ? nullptr : FChildren.front().get();
+    return ChildCount() == 0 ? nullptr : Child(0);
 }
 
 TDeviceNode *TDeviceNode::NextSibling() const
@@ -137,18 +147,18 @@ bool TDeviceTree::Announcing() const
     return FObserver && FUpdateDepth == 0;
 }
 
-TDeviceNode *TDeviceTree::AddChild(TDeviceNode *parent, const QString &text)
+TDeviceNode *TDeviceTree::AddChild(TDeviceNode *parent, QStringView text)
 {
     TDeviceNode *owner = ParentOrRoot(parent);
     const int row = owner->ChildCount();
     if (Announcing())
         FObserver->BeforeInsert(parent, row);
     auto node = std::make_unique<TDeviceNode>();
-    node->FText = text;
+    node->FText = FTexts.Pack(text);
     node->FParent = owner;
     node->FRow = row;
     TDeviceNode *added = node.get();
-    owner->FChildren.push_back(std::move(node));
+    owner->Children().push_back(std::move(node));
     owner->IndexAddedChild(added);
     ++FCount;
     if (Announcing())
@@ -184,7 +194,7 @@ void TDeviceTree::MoveTo(TDeviceNode *node, TDeviceNode *newParent)
     std::unique_ptr<TDeviceNode> moving = TakeChild(owner, row);
     moving->FParent = destination;
     moving->FRow = destination->ChildCount();
-    destination->FChildren.push_back(std::move(moving));
+    destination->Children().push_back(std::move(moving));
     destination->IndexAddedChild(node);
     if (Announcing())
         FObserver->AfterMove();
@@ -241,7 +251,7 @@ void TDeviceTree::PutChild(TDeviceNode *owner, int row, std::unique_ptr<TDeviceN
 {
     TDeviceNode *put = node.get();
     put->FParent = owner;
-    auto &children = owner->FChildren;
+    auto &children = owner->Children();
     children.insert(children.begin() + row, std::move(node));
     for (size_t i = size_t(row); i < children.size(); ++i)
         children[i]->FRow = int(i);
@@ -254,7 +264,7 @@ void TDeviceTree::PutChild(TDeviceNode *owner, int row, std::unique_ptr<TDeviceN
 
 std::unique_ptr<TDeviceNode> TDeviceTree::TakeChild(TDeviceNode *owner, int row)
 {
-    auto &children = owner->FChildren;
+    auto &children = owner->Children();
     std::unique_ptr<TDeviceNode> taken = std::move(children[size_t(row)]);
     children.erase(children.begin() + row);
     for (size_t i = size_t(row); i < children.size(); ++i)
@@ -274,8 +284,8 @@ void TDeviceTree::SetText(TDeviceNode *node, const QString &text)
 void TDeviceTree::Clear()
 {
     BeginUpdate();
-    FRoot->FChildren.clear();
-    FRoot->DropIndex();
+    FRoot->FChildList.reset();
+    FTexts.Release();
     FCount = 0;
     EndUpdate();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ChildIndex.h"
+#include "model/PackedTexts.h"
 
 #include <QHash>
 #include <QString>
@@ -33,8 +34,8 @@ public:
     TDeviceNode *Parent() const;
     // Number of ancestors: 0 for a top-level node.
     int Level() const;
-    int ChildCount() const { return int(FChildren.size()); }
-    TDeviceNode *Child(int row) const { return FChildren[size_t(row)].get(); }
+    int ChildCount() const { return FChildList ? int(FChildList->Nodes.size()) : 0; }
+    TDeviceNode *Child(int row) const { return FChildList->Nodes[size_t(row)].get(); }
     TDeviceNode *FirstChild() const;
     TDeviceNode *NextSibling() const;
     // Position among the parent's children (among the top-level nodes for a top-level node).
@@ -45,21 +46,37 @@ private:
     friend TDeviceNode *FindChildNode(const TDeviceTree &, TDeviceNode *, const QString &,
                                       TChildLookupCache *);
 
+    using TChildren = std::vector<std::unique_ptr<TDeviceNode>>;
+    // A parent's children and the index of their texts. Leaves, most nodes of a large tree,
+    // carry none.
+    struct TChildList {
+        TChildren Nodes;
+        std::unique_ptr<TChildIndex> Index;
+    };
+
+    // The children, their list made on first use.
+    TChildren &Children();
+    TChildIndex *Index() const { return FChildList ? FChildList->Index.get() : nullptr; }
+    const QString &ChildText(int row) const { return Child(row)->FText; }
+
     // The first child carrying text, through the index of the children's texts.
     TDeviceNode *FindChild(const QString &text);
     // The index maps each text to the first child carrying it. It is kept only for parents with
     // many children: built on the first lookup, extended as children are appended, dropped when
     // a child leaves or changes its text (the next lookup builds it again).
     void IndexAddedChild(TDeviceNode *child);
-    void DropIndex() { FIndex.reset(); }
+    void DropIndex()
+    {
+        if (FChildList)
+            FChildList->Index.reset();
+    }
     // Keeps the index right for the child about to carry text, or drops it.
     void IndexRenamedChild(TDeviceNode *child, const QString &text);
 
     QString FText;
-    TDeviceNode *FParent = nullptr; // the tree's hidden root for top-level nodes
-    int FRow = 0;                   // position among the parent's children
-    std::vector<std::unique_ptr<TDeviceNode>> FChildren;
-    std::unique_ptr<TChildIndex> FIndex;
+    TDeviceNode *FParent = nullptr;         // the tree's hidden root for top-level nodes
+    int FRow = 0;                           // position among the parent's children
+    std::unique_ptr<TChildList> FChildList; // none until the node has a child
 };
 
 // Told before and after every change of a TDeviceTree, in the shape Qt's item models announce
@@ -99,8 +116,8 @@ public:
     int Count() const { return FCount; }
 
     // Adds a node as the last child of parent (as the last top-level node when parent is
-    // nullptr) and returns it.
-    TDeviceNode *AddChild(TDeviceNode *parent, const QString &text);
+    // nullptr) and returns it. Its text is packed with the texts of the nodes added before it.
+    TDeviceNode *AddChild(TDeviceNode *parent, QStringView text);
     // Deletes the node with its whole subtree.
     void Delete(TDeviceNode *node);
     // Makes the node, with its subtree, the last child of newParent.
@@ -133,6 +150,7 @@ private:
     bool Announcing() const;
 
     std::unique_ptr<TDeviceNode> FRoot; // hidden: its children are the top-level nodes
+    TPackedTexts FTexts;
     IDeviceTreeObserver *FObserver = nullptr;
     int FUpdateDepth = 0;
     int FCount = 0;

@@ -133,8 +133,8 @@ TEST(BuildDeviceTree, DeepPathsShareTheirNodesBelowTheLevelsRemembered)
 TEST(BuildDeviceTree, ExtendsNodesAlreadyInTheTree)
 {
     TDeviceTree tree;
-    TDeviceNode *da = tree.AddChild(nullptr, "DA");
-    tree.AddChild(da, "[s{...}]");
+    TDeviceNode *da = tree.AddChild(nullptr, u"DA");
+    tree.AddChild(da, u"[s{...}]");
     BuildDeviceTree(tree, {"DA~[s{...}]~Dev", "DA~[t{...}]~Dev"});
     EXPECT_EQ(Dump(tree), "DA{[s{...}]{Dev},[t{...}]{Dev}}");
     EXPECT_EQ(tree.Count(), 5);
@@ -144,16 +144,16 @@ TEST(BuildDeviceTree, ExtendsNodesAlreadyInTheTree)
 TEST(FindChildNode, CacheGivesTheNodeTheWalkGives)
 {
     TDeviceTree tree;
-    TDeviceNode *da = tree.AddChild(nullptr, "DA");
-    TDeviceNode *first = tree.AddChild(da, "X");
-    tree.AddChild(da, "X"); // a second node with the same text is never found
+    TDeviceNode *da = tree.AddChild(nullptr, u"DA");
+    TDeviceNode *first = tree.AddChild(da, u"X");
+    tree.AddChild(da, u"X"); // a second node with the same text is never found
     TChildLookupCache cache;
     EXPECT_EQ(FindChildNode(tree, da, "X", &cache), first);
     EXPECT_EQ(FindChildNode(tree, da, "X", &cache), first);
     EXPECT_EQ(FindChildNode(tree, da, "x", &cache), nullptr);
     EXPECT_EQ(FindChildNode(tree, nullptr, "DA", &cache), da);
     // A node added after a failed lookup is found by a later walk.
-    TDeviceNode *added = tree.AddChild(da, "Y");
+    TDeviceNode *added = tree.AddChild(da, u"Y");
     EXPECT_EQ(FindChildNode(tree, da, "Y", &cache), added);
     EXPECT_EQ(FindChildNode(tree, da, "Y"), added);
 }
@@ -163,11 +163,11 @@ TEST(TDeviceTree, AnnouncesEachChangeWithItsRows)
     TDeviceTree tree;
     TRecordingObserver observer;
     tree.SetObserver(&observer);
-    TDeviceNode *da = tree.AddChild(nullptr, "DA");
-    TDeviceNode *s1 = tree.AddChild(da, "S1");
-    TDeviceNode *s2 = tree.AddChild(da, "S2");
-    TDeviceNode *d1 = tree.AddChild(s1, "D1");
-    tree.AddChild(s1, "D2");
+    TDeviceNode *da = tree.AddChild(nullptr, u"DA");
+    TDeviceNode *s1 = tree.AddChild(da, u"S1");
+    TDeviceNode *s2 = tree.AddChild(da, u"S2");
+    TDeviceNode *d1 = tree.AddChild(s1, u"D1");
+    tree.AddChild(s1, u"D2");
     tree.MoveTo(d1, s2);
     tree.SetText(d1, "D1x");
     tree.Delete(s1);
@@ -186,10 +186,10 @@ TEST(TDeviceTree, AnnouncesEachChangeWithItsRows)
 TEST(TDeviceTree, MoveWithinTheSameParentAndCounts)
 {
     TDeviceTree tree;
-    TDeviceNode *da = tree.AddChild(nullptr, "DA");
-    TDeviceNode *a = tree.AddChild(da, "A");
-    tree.AddChild(a, "A1");
-    tree.AddChild(da, "B");
+    TDeviceNode *da = tree.AddChild(nullptr, u"DA");
+    TDeviceNode *a = tree.AddChild(da, u"A");
+    tree.AddChild(a, u"A1");
+    tree.AddChild(da, u"B");
     TRecordingObserver observer;
     tree.SetObserver(&observer);
     tree.MoveTo(a, da);
@@ -213,7 +213,7 @@ TEST(TDeviceTree, BatchesAreOneResetAndNest)
     observer.Calls.clear();
     tree.BeginUpdate();
     tree.Clear();
-    tree.AddChild(nullptr, "X");
+    tree.AddChild(nullptr, u"X");
     tree.EndUpdate();
     EXPECT_EQ(observer.Calls, QStringList({"BeforeReset", "AfterReset"}));
     EXPECT_EQ(Dump(tree), "X");
@@ -223,8 +223,8 @@ TEST(FindChildNode, IndexOfManyChildrenFollowsEveryChange)
 {
     // Enough children for the index; each text twice, so the first of two namesakes must win.
     TDeviceTree tree;
-    TDeviceNode *server = tree.AddChild(tree.AddChild(nullptr, "DA"), "S");
-    TDeviceNode *other = tree.AddChild(tree.FirstNode(), "T");
+    TDeviceNode *server = tree.AddChild(tree.AddChild(nullptr, u"DA"), u"S");
+    TDeviceNode *other = tree.AddChild(tree.FirstNode(), u"T");
     std::vector<TDeviceNode *> first;
     for (int i = 0; i < 50; ++i)
         first.push_back(tree.AddChild(server, QString::number(i)));
@@ -233,7 +233,7 @@ TEST(FindChildNode, IndexOfManyChildrenFollowsEveryChange)
     EXPECT_EQ(FindChildNode(tree, server, "7"), first[7]);
     EXPECT_EQ(FindChildNode(tree, server, "x"), nullptr);
 
-    TDeviceNode *added = tree.AddChild(server, "x"); // after the index was built
+    TDeviceNode *added = tree.AddChild(server, u"x"); // after the index was built
     EXPECT_EQ(FindChildNode(tree, server, "x"), added);
     EXPECT_EQ(added->Row(), 100);
 
@@ -260,7 +260,7 @@ TEST(FindChildNode, IndexOfManyChildrenFollowsEveryChange)
 TEST(FindChildNode, IndexFollowsRenamesOfChildrenWithTextsOfTheirOwn)
 {
     TDeviceTree tree;
-    TDeviceNode *server = tree.AddChild(tree.AddChild(nullptr, "DA"), "S");
+    TDeviceNode *server = tree.AddChild(tree.AddChild(nullptr, u"DA"), u"S");
     std::vector<TDeviceNode *> children;
     for (int i = 0; i < 300; ++i)
         children.push_back(tree.AddChild(server, QString::number(i)));

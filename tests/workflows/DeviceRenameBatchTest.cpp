@@ -71,7 +71,7 @@ protected:
         WriteMap(lines);
         // The servers the map names, so that the load asks nothing.
         QStringList hosts;
-        for (const QString host : {QStringLiteral("S1"), QStringLiteral("S2")}) {
+        for (const QString &host : {QStringLiteral("S1"), QStringLiteral("S2")}) {
             if (lines.join(u' ').contains(QStringLiteral("DA.[") + host + u'{'))
                 hosts.append(QStringLiteral("host=\"%1\"").arg(host));
         }
