@@ -19,7 +19,10 @@ QString TPackedTexts::Pack(QStringView text)
     start[size] = u'\0';
     FUsed += size + 1;
 
-    QString::DataPointer piece = FBlock; // a reference of its own to the block
+    // A QString is a counted reference to a block, where its characters begin in it and how many
+    // there are (Qt itself points into the middle of a block after a removal at the front); this
+    // one holds a reference of its own to the packed block.
+    QString::DataPointer piece = FBlock;
     piece.setBegin(start);
     piece.size = size;
     return QString(std::move(piece));
