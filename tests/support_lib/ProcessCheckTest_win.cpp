@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <windows.h>
 
 namespace {
 
@@ -41,6 +42,13 @@ TEST(IsProcessRunningTest, FindsARealChildByItsExecutableName)
         ASSERT_TRUE(QFile::copy(QStringLiteral(MAPTAGS_SLEEPER), executable));
         {
             QProcess child;
+            // Without a console: under Wine a console of its own is hosted by a conhost that
+            // inherits this test's output and outlives a child killed as it starts, so that
+            // ctest waits on the test's output until its time limit.
+            child.setCreateProcessArgumentsModifier(
+                [](QProcess::CreateProcessArguments *arguments) {
+                    arguments->flags |= DETACHED_PROCESS;
+                });
             child.start(executable, {QStringLiteral("30")});
             ASSERT_TRUE(child.waitForStarted());
             EXPECT_EQ(IsProcessRunning(wanted), c.found);
