@@ -262,13 +262,17 @@ TDeviceRenameBatch::TResult TDeviceRenameBatch::Apply()
         result.Failed = made;
     }
 
-    // The line of each reference, read before the bytes move; a line keeps its number.
+    // The line of each reference, read before the bytes move (a line keeps its number), and the
+    // lines each rename changes, counted as its references come in the map's order.
     std::vector<int> lineOf(matches.size(), -1);
-    std::vector<std::vector<int>> lines(static_cast<size_t>(made));
+    std::vector<int> changedLines(static_cast<size_t>(made), 0);
+    std::vector<int> lastLine(static_cast<size_t>(made), -1);
     for (size_t m = 0; m < matches.size(); ++m) {
+        const auto r = size_t(matches[m].Rename);
         if (matches[m].Rename < made) {
             lineOf[m] = FState.Map.LineAt(matches[m].At);
-            lines[size_t(matches[m].Rename)].push_back(lineOf[m]);
+            changedLines[r] += lineOf[m] != lastLine[r] ? 1 : 0;
+            lastLine[r] = lineOf[m];
         }
     }
     std::vector<std::vector<TMapReplacement>> records = Records(matches, lineOf, made);
@@ -284,9 +288,7 @@ TDeviceRenameBatch::TResult TDeviceRenameBatch::Apply()
 
     for (int r = 0; r < made; ++r) {
         TRename &rename = FRenames[size_t(r)];
-        std::vector<int> &changed = lines[size_t(r)];
-        changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
-        rename.Edit->AdoptMapChanges(std::move(records[size_t(r)]), int(changed.size()));
+        rename.Edit->AdoptMapChanges(std::move(records[size_t(r)]), changedLines[size_t(r)]);
         LogRename(FState, FWindow, *rename.Edit, PathOf(rename, false), PathOf(rename, true));
         result.Edits.push_back(std::move(rename.Edit));
     }
