@@ -159,6 +159,28 @@ QByteArrayView BytesOf(const QString &path)
                           path.size() * qsizetype(sizeof(QChar)));
 }
 
+// Byte strings stored one after another in a buffer, each behind its size.
+using TStoredSize = quint32;
+
+qsizetype StoredLength(QByteArrayView bytes)
+{
+    return qsizetype(sizeof(TStoredSize)) + bytes.size();
+}
+
+void AppendStored(QByteArray &buffer, QByteArrayView bytes)
+{
+    const auto size = TStoredSize(bytes.size());
+    buffer.append(reinterpret_cast<const char *>(&size), sizeof size).append(bytes);
+}
+
+// The string stored at offset.
+QByteArrayView StoredAt(const QByteArray &buffer, qsizetype offset)
+{
+    TStoredSize size;
+    std::memcpy(&size, buffer.constData() + offset, sizeof size);
+    return QByteArrayView(buffer.constData() + offset + qsizetype(sizeof size), qsizetype(size));
+}
+
 // The distinct byte strings added, in the order first met. Each is hashed once; a lookup
 // compares hashes (kept in the slot, so that most misses touch no other memory) before bytes,
 // which it finds from the slot with their size in front of them. A slot's place follows from the
@@ -207,8 +229,6 @@ private:
         quint32 Tag = 0; // high half of the hash, or 0 for a free slot
         quint32 Offset = 0;
     };
-    using TSize = quint32;
-
     // The first slot to try for a tag: its 31 hash bits (the lowest is always set), as many as
     // the table needs.
     static size_t Place(quint32 tag, size_t mask) { return size_t(tag >> 1) & mask; }
@@ -217,21 +237,15 @@ private:
     quint32 Append(QByteArrayView bytes)
     {
         const auto offset = quint32(FText.size());
-        const TSize size = TSize(bytes.size());
-        const qsizetype needed = qsizetype(sizeof size) + bytes.size();
+        const qsizetype needed = StoredLength(bytes);
         if (FText.capacity() - FText.size() < needed)
             FText.reserve(2 * (FText.size() + needed)); // append alone grows by little
-        FText.append(reinterpret_cast<const char *>(&size), sizeof size).append(bytes);
+        AppendStored(FText, bytes);
         FOffsets.push_back(offset);
         return offset;
     }
 
-    QByteArrayView Stored(quint32 offset) const
-    {
-        TSize size;
-        std::memcpy(&size, FText.constData() + offset, sizeof size);
-        return QByteArrayView(FText.constData() + offset + sizeof size, qsizetype(size));
-    }
+    QByteArrayView Stored(quint32 offset) const { return StoredAt(FText, offset); }
 
     void Grow()
     {
@@ -366,13 +380,12 @@ public:
     {
         for (const TIndex at : order) {
             const QByteArrayView bytes = paths.At(at);
-            const qsizetype needed = qsizetype(sizeof(TSize)) + bytes.size();
+            const qsizetype needed = StoredLength(bytes);
             if (FBlocks.empty() || FBlocks.back().size() + needed > FBlocks.back().capacity()) {
                 FBlocks.emplace_back();
                 FBlocks.back().reserve(std::max(BlockBytes, needed));
             }
-            const auto size = TSize(bytes.size());
-            FBlocks.back().append(reinterpret_cast<const char *>(&size), sizeof size).append(bytes);
+            AppendStored(FBlocks.back(), bytes);
         }
     }
 
@@ -381,11 +394,9 @@ public:
     {
         for (QByteArray &block : FBlocks) {
             for (qsizetype at = 0; at < block.size();) {
-                TSize size;
-                std::memcpy(&size, block.constData() + at, sizeof size);
-                at += qsizetype(sizeof size);
-                take(QByteArrayView(block.constData() + at, qsizetype(size)));
-                at += qsizetype(size);
+                const QByteArrayView bytes = StoredAt(block, at);
+                take(bytes);
+                at += StoredLength(bytes);
             }
             block = QByteArray();
         }
@@ -393,7 +404,6 @@ public:
     }
 
 private:
-    using TSize = quint32;
     static constexpr qsizetype BlockBytes = qsizetype(1) << 20;
 
     std::vector<QByteArray> FBlocks;
