@@ -114,7 +114,13 @@ TCliExit TCliSession::Run(const std::vector<TCliCommand> &commands)
         return exit;
     };
     try {
-        if (!Load())
+        // A check, and a listing of the tree as text, read nothing of the map but its tree.
+        const bool treeOnly =
+            std::all_of(commands.begin(), commands.end(), [this](const TCliCommand &command) {
+                return command.Kind == TKind::Check ||
+                       (command.Kind == TKind::List && !FOptions.Json);
+            });
+        if (!Load(treeOnly ? TMapKept::TreeOnly : TMapKept::Lines))
             return failed(TCliExit::FileError);
         for (const TCliCommand &command : commands) {
             TCliExit result = TCliExit::Done;
@@ -160,9 +166,9 @@ TCliExit TCliSession::Run(const std::vector<TCliCommand> &commands)
     }
 }
 
-bool TCliSession::Load()
+bool TCliSession::Load(TMapKept kept)
 {
-    RunLoad(FState, FWindow);
+    RunLoad(FState, FWindow, TUnsavedEdits::Ask, kept);
     ReportMessages({});
     FWindow.TakeReport();
     // The load names the map it read; a missing map or configuration was reported above.

@@ -5,6 +5,7 @@
 #include "workflows/DeviceRenameBatch.h"
 #include "workflows/Edit.h"
 #include "workflows/EditingState.h"
+#include "workflows/Workflows.h"
 
 #include <cstdio>
 #include <memory>
@@ -26,7 +27,7 @@ public:
     TCliExit Run(const std::vector<TCliCommand> &commands);
 
 private:
-    bool Load();
+    bool Load(TMapKept kept);
     TCliExit List();
     TCliExit Check();
     TCliExit Refs(const TCliCommand &command);

@@ -284,15 +284,22 @@ void CountTag(TTagCensus &census, int line, bool givesPath)
         census.UnparsedLines.append(line);
 }
 
-// The distinct non-empty device paths of the lines, as bytes; the census of their tags on the way.
-TDistinctStrings DistinctPathBytes(const TMapDocument &map, TLineRange range, TTagCensus &census)
+// Adds the distinct non-empty device paths of the lines, as bytes, to distinct; the census of
+// their tags on the way.
+void DistinctPathBytes(TDistinctStrings &distinct, const TMapDocument &map, TLineRange range,
+                       TTagCensus &census)
 {
-    TDistinctStrings distinct;
     ForEachTaggedLine(map, range, [&](int line, const auto &path) {
         CountTag(census, line, !path.isEmpty());
         if (!path.isEmpty())
             distinct.Add(BytesOf(path));
     });
+}
+
+TDistinctStrings DistinctPathBytes(const TMapDocument &map, TLineRange range, TTagCensus &census)
+{
+    TDistinctStrings distinct;
+    DistinctPathBytes(distinct, map, range, census);
     return distinct;
 }
 
@@ -409,45 +416,72 @@ private:
     std::vector<QByteArray> FBlocks;
 };
 
-// Calls take(path) for each distinct device path, in the order CollectDevicePaths lists them,
-// and returns the census TakeTagCensus takes. Each path is decoded just before it is handed over,
-// into storage reused from path to path: no list of all paths is ever held.
-TTagCensus ForEachDevicePath(const TMapDocument &map, const QCollator &collator,
-                             const std::function<void(QStringView)> &take)
+// A codec of the map's own, to decode its paths after the map is gone.
+TMapCodec CodecOf(const TMapDocument &map)
 {
-    // Exact repeats are dropped on the bytes of each path; only the distinct paths, in the order
-    // they are first met, are decoded. The same bytes always decode to the same text. A large
-    // map is scanned in two halves side by side, the second half's paths then added after the
-    // first's.
+    return TMapCodec::ForFile(map.Encoding(), map.AnsiCodePage());
+}
+
+} // namespace
+
+struct TMapScan::TData {
+    TDistinctStrings Paths; // in the order first met
+    TTagCensus Census;
+    TMapCodec Codec;
+    bool Large = false; // a map worth a second thread for the collation
+};
+
+namespace {
+
+// Adds the scan of a map, or of a piece of one whose first line has that number in the map, to
+// what scanned holds of the lines before it. Exact repeats are dropped on the bytes of each path;
+// only the distinct paths, in the order they are first met, are kept. A large map is scanned in
+// two halves side by side, the second half's paths then added after the first's.
+void ScanInto(TMapScan::TData &scanned, const TMapDocument &map, int firstLine = 0)
+{
     const bool parallel = map.Bytes().size() >= ParallelBytes;
+    scanned.Large = scanned.Large || parallel;
     const int middle = parallel ? map.LineAt(map.Bytes().size() / 2) : map.Count();
-    TDistinctStrings distinctBytes, secondHalf;
+    TDistinctStrings secondHalf;
     TTagCensus census, secondCensus;
     RunSideBySide(
         [&] {
             secondHalf = DistinctPathBytes(map, {middle, map.Count()}, secondCensus);
         },
         [&] {
-            distinctBytes = DistinctPathBytes(map, {0, middle}, census);
+            DistinctPathBytes(scanned.Paths, map, {0, middle}, census);
         },
         parallel);
     for (qsizetype i = 0; i < secondHalf.Count(); ++i)
-        distinctBytes.Add(secondHalf.At(i));
-    secondHalf = {};
-    census.Tags += secondCensus.Tags;
-    census.UnparsedLines += secondCensus.UnparsedLines;
+        scanned.Paths.Add(secondHalf.At(i));
+    for (const TTagCensus *part : {&census, &secondCensus}) {
+        scanned.Census.Tags += part->Tags;
+        for (const int line : part->UnparsedLines)
+            scanned.Census.UnparsedLines.append(firstLine + line);
+    }
+}
+
+// Calls take(path) for each distinct device path of the scan, in the order CollectDevicePaths
+// lists them, and returns the census TakeTagCensus takes. Each path is decoded just before it is
+// handed over, into storage reused from path to path: no list of all paths is ever held.
+TTagCensus HandOverInOrder(TMapScan::TData &scanned, const QCollator &collator,
+                           const std::function<void(QStringView)> &take)
+{
+    TDistinctStrings &distinctBytes = scanned.Paths;
     distinctBytes.Seal();
+    const TMapCodec &codec = scanned.Codec;
+    const bool parallel = scanned.Large;
 
     // Each distinct path is collated once, again in two halves side by side. The texts are not
     // kept meanwhile: the bytes take less room, and are decoded again, one at a time, once the
     // keys are gone.
-    const bool decoded = !map.Codec().KeepsAscii(); // the paths are UTF-16 text already
+    const bool decoded = !codec.KeepsAscii(); // the paths are UTF-16 text already
     const auto decodeBytes = [&](QByteArrayView bytes, QString &text) {
         if (decoded) {
             text.resize(bytes.size() / qsizetype(sizeof(QChar)));
             std::memcpy(text.data(), bytes.data(), size_t(bytes.size()));
         } else {
-            map.Codec().Decode(bytes, text);
+            codec.Decode(bytes, text);
         }
     };
     const auto decode = [&](qsizetype index, QString &text) {
@@ -502,7 +536,27 @@ TTagCensus ForEachDevicePath(const TMapDocument &map, const QCollator &collator,
         decodeBytes(bytes, text);
         take(text);
     });
-    return census;
+    return std::move(scanned.Census);
+}
+
+TMapScan::TData ScanOf(const TMapDocument &map)
+{
+    TMapScan::TData scanned{{}, {}, CodecOf(map)};
+    ScanInto(scanned, map);
+    return scanned;
+}
+
+// Builds the tree from the scan's paths. The batch opens with the first path: a map without
+// paths leaves the tree, and whoever observes it, untouched.
+TTagCensus AddToTree(TDeviceTree &tree, TMapScan::TData &scanned, const QCollator &collator)
+{
+    std::optional<TDeviceTreeUpdate> batch;
+    TDevicePathBuilder builder(tree);
+    return HandOverInOrder(scanned, collator, [&](QStringView path) {
+        if (!batch)
+            batch.emplace(tree);
+        builder.Add(path);
+    });
 }
 
 } // namespace
@@ -510,7 +564,9 @@ TTagCensus ForEachDevicePath(const TMapDocument &map, const QCollator &collator,
 QStringList CollectDevicePaths(const TMapDocument &map, const QCollator &collator)
 {
     QStringList paths;
-    ForEachDevicePath(map, collator, [&paths](QStringView path) { paths.append(path.toString()); });
+    TMapScan::TData scanned = ScanOf(map);
+    HandOverInOrder(scanned, collator,
+                    [&paths](QStringView path) { paths.append(path.toString()); });
     return paths;
 }
 
@@ -521,15 +577,8 @@ QStringList CollectDevicePaths(const TMapDocument &map)
 
 TTagCensus BuildDeviceTree(TDeviceTree &tree, const TMapDocument &map, const QCollator &collator)
 {
-    // The batch opens with the first path: a map without paths leaves the tree, and whoever
-    // observes it, untouched.
-    std::optional<TDeviceTreeUpdate> batch;
-    TDevicePathBuilder builder(tree);
-    return ForEachDevicePath(map, collator, [&](QStringView path) {
-        if (!batch)
-            batch.emplace(tree);
-        builder.Add(path);
-    });
+    TMapScan::TData scanned = ScanOf(map);
+    return AddToTree(tree, scanned, collator);
 }
 
 TTagCensus BuildDeviceTree(TDeviceTree &tree, const TMapDocument &map)
@@ -543,4 +592,43 @@ TTagCensus TakeTagCensus(const TMapDocument &map)
     ForEachTaggedLine(map, {0, map.Count()},
                       [&](int line, const auto &path) { CountTag(census, line, !path.isEmpty()); });
     return census;
+}
+
+TMapScan::TMapScan() = default;
+TMapScan::~TMapScan() = default;
+TMapScan::TMapScan(TMapScan &&) noexcept = default;
+TMapScan &TMapScan::operator=(TMapScan &&) noexcept = default;
+
+const TTagCensus &TMapScan::Census() const
+{
+    return FData->Census;
+}
+
+TMapScan ScanMapFile(const QString &FileName, const QByteArray &codePage, qsizetype pieceBytes)
+{
+    TMapScan scan;
+    std::optional<TMapScan::TData> scanned;
+    const bool inPieces = TMapDocument::ReadInPieces(
+        FileName, codePage,
+        [&](const TMapDocument &piece, int firstLine) {
+            if (!scanned)
+                scanned.emplace(TMapScan::TData{{}, {}, CodecOf(piece)});
+            ScanInto(*scanned, piece, firstLine);
+        },
+        pieceBytes);
+    if (!inPieces) {
+        TMapDocument map;
+        map.SetEncoding(map.Encoding(), codePage);
+        map.LoadFromFile(FileName);
+        scanned.emplace(ScanOf(map));
+    }
+    if (!scanned) // no line: any codec decodes no path
+        scanned.emplace(TMapScan::TData{{}, {}, CodecOf(TMapDocument())});
+    scan.FData = std::make_unique<TMapScan::TData>(std::move(*scanned));
+    return scan;
+}
+
+TTagCensus BuildDeviceTree(TDeviceTree &tree, TMapScan scan, const QCollator &collator)
+{
+    return AddToTree(tree, *scan.FData, collator);
 }

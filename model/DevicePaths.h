@@ -1,10 +1,12 @@
 #pragma once
 
+#include "model/MapDocument.h"
+
 #include <QCollator>
 #include <QStringList>
+#include <memory>
 
 class TDeviceTree;
-class TMapDocument;
 
 // The tag scan: the device path of the first tag on each line of the map, sorted by the
 // collator with no two entries equal under it; of two equal paths the one met first stays.
@@ -26,6 +28,34 @@ TTagCensus TakeTagCensus(const TMapDocument &map);
 TTagCensus BuildDeviceTree(TDeviceTree &tree, const TMapDocument &map, const QCollator &collator);
 // The same with DevicePathCollator.
 TTagCensus BuildDeviceTree(TDeviceTree &tree, const TMapDocument &map);
+
+// A map's scan as far as the sort of its paths: its distinct device paths, in the order met, and
+// its census. What a program that keeps only the tree holds of the map.
+class TMapScan {
+public:
+    TMapScan();
+    ~TMapScan();
+    TMapScan(TMapScan &&) noexcept;
+    TMapScan &operator=(TMapScan &&) noexcept;
+
+    const TTagCensus &Census() const;
+
+    struct TData; // what the scan found, known to the scan alone
+
+private:
+    friend TMapScan ScanMapFile(const QString &, const QByteArray &, qsizetype);
+    friend TTagCensus BuildDeviceTree(TDeviceTree &, TMapScan, const QCollator &);
+    std::unique_ptr<TData> FData;
+};
+
+// Scans the map file as TMapDocument::LoadFromFile with codePage would read it, a piece at a
+// time where its encoding allows (TMapDocument::ReadInPieces): the file's bytes are then never
+// held whole. Throws what LoadFromFile throws. pieceBytes: see ReadInPieces.
+TMapScan ScanMapFile(const QString &FileName, const QByteArray &codePage,
+                     qsizetype pieceBytes = TMapDocument::PieceBytes);
+// Adds the scan's paths to the tree as BuildDeviceTree of the whole map does, and returns its
+// census.
+TTagCensus BuildDeviceTree(TDeviceTree &tree, TMapScan scan, const QCollator &collator);
 
 // Case-insensitive collation of the user's locale; Russian when the locale names no language
 // (C or POSIX), since the maps this program edits are Cyrillic.

@@ -5,15 +5,14 @@
 #include "model/CodePageCodec.h"
 #include "model/Errors.h"
 #include "model/LargeText.h"
+#include "model/MapFileRead.h"
 #include "model/MapLines.h"
 #include "model/OPCTagHelper.h"
 #include "model/SideBySide.h"
 #include "model/Utf8Check.h"
 
 #include <QByteArrayMatcher>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -25,64 +24,15 @@ constexpr qsizetype SlackDivisor = 64;
 // Piece of the text converted at a time when the file's encoding is not the one kept.
 constexpr qsizetype ConvertBytes = 1 << 20;
 
-QString FullPath(const QString &fileName)
-{
-    return QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
-}
-
-// A map larger than a document holds (MaxDocumentBytes), as read or as an edit would make it.
-QString TooLarge()
-{
-    return QStringLiteral("File too large");
-}
-
 QString GrowsTooLarge()
 {
     return QStringLiteral("The map would grow past 4 GiB: the edit is not made.");
 }
 
-[[noreturn]] void ThrowOpenError(const QString &fileName, const QString &cause)
-{
-    throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(FullPath(fileName), cause));
-}
-
 [[noreturn]] void ThrowCreateError(const QString &fileName, const QString &cause)
 {
     throw EFCreateError(
-        QStringLiteral("Cannot create file \"%1\". %2").arg(FullPath(fileName), cause));
-}
-
-QByteArrayView ByteOrderMark(TMapEncoding encoding)
-{
-    switch (encoding) {
-    case TMapEncoding::Utf8:
-        return "\xEF\xBB\xBF";
-    case TMapEncoding::Utf16LE:
-        return "\xFF\xFE";
-    case TMapEncoding::Utf16BE:
-        return "\xFE\xFF";
-    case TMapEncoding::Ansi:
-        break;
-    }
-    return {};
-}
-
-// Reads what is left of the file after head into one buffer with room to spare.
-// Reads into bytes, after what it holds, until it holds at least `until` bytes or the file ends.
-void ReadUntil(QFile &file, const QString &fileName, QByteArray &bytes, qsizetype until)
-{
-    const qsizetype had = bytes.size();
-    bytes.resize(until);
-    qsizetype at = had;
-    while (at < until) {
-        const qint64 got = file.read(bytes.data() + at, until - at);
-        if (got < 0)
-            ThrowOpenError(fileName, file.errorString());
-        if (got == 0)
-            break;
-        at += got;
-    }
-    bytes.resize(at);
+        QStringLiteral("Cannot create file \"%1\". %2").arg(MapFullPath(fileName), cause));
 }
 
 // Writes a byte into every page of [begin, end), so that the system supplies them (zeroed) now.
@@ -94,12 +44,12 @@ void TouchPages(char *begin, char *end)
         *reinterpret_cast<volatile char *>(at) = 0;
 }
 
-QByteArray ReadRest(QFile &file, const QString &fileName, QByteArrayView head)
+// Reads what is left of the file after its head into one buffer with room to spare.
+QByteArray ReadRest(QFile &file, const QString &fileName, const TOpenedMapFile &opened)
 {
     QByteArray bytes;
-    qsizetype expected = std::max<qsizetype>(file.size() - file.pos(), 0) + head.size();
-    if (expected > MaxDocumentBytes)
-        ThrowOpenError(fileName, TooLarge()); // refused before a byte is read
+    const QByteArrayView head = opened.Head;
+    const qsizetype expected = opened.Expected + head.size();
     ReserveLargeBytes(bytes, expected + expected / SlackDivisor + 16);
     bytes.append(head);
     if (expected >= ParallelBytes) {
@@ -110,7 +60,7 @@ QByteArray ReadRest(QFile &file, const QString &fileName, QByteArrayView head)
         const qsizetype half = expected / 2;
         char *const storage = bytes.data(); // reserved: stays in place until the capacity is used
         RunSideBySide([&] { TouchPages(storage + half + 1, storage + expected); },
-                      [&] { ReadUntil(file, fileName, bytes, half); }, true);
+                      [&] { ReadMapBytesUntil(file, fileName, bytes, half); }, true);
     }
     for (;;) {
         // The file may have grown since its size was taken: read until it ends.
@@ -120,7 +70,7 @@ QByteArray ReadRest(QFile &file, const QString &fileName, QByteArrayView head)
         bytes.resize(bytes.capacity());
         const qint64 got = file.read(bytes.data() + had, bytes.size() - had);
         if (got < 0)
-            ThrowOpenError(fileName, file.errorString());
+            ThrowMapOpenError(fileName, file.errorString());
         bytes.resize(had + got);
         if (got == 0)
             return bytes;
@@ -141,25 +91,13 @@ TMapDocument::TMapDocument()
 
 void TMapDocument::LoadFromFile(const QString &FileName)
 {
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly))
-        ThrowOpenError(FileName, file.errorString());
-    if (QFileInfo(file).isDir())
-        ThrowOpenError(FileName, QStringLiteral("Is a directory"));
-
-    const QByteArray head = file.read(3);
-    TMapEncoding encoding = TMapEncoding::Ansi;
-    for (TMapEncoding candidate :
-         {TMapEncoding::Utf8, TMapEncoding::Utf16LE, TMapEncoding::Utf16BE}) {
-        if (head.startsWith(ByteOrderMark(candidate))) {
-            encoding = candidate;
-            break;
-        }
-    }
-    const qsizetype markSize = ByteOrderMark(encoding).size();
+    QFile file;
+    const TOpenedMapFile opened = OpenMapFile(file, FileName);
+    const TMapEncoding encoding = opened.Encoding;
+    const qsizetype markSize = opened.MarkSize;
 
     // Read into fresh storage, so that a failure leaves the document as it was.
-    QByteArray bytes = ReadRest(file, FileName, QByteArrayView(head).sliced(markSize));
+    QByteArray bytes = ReadRest(file, FileName, opened);
     const qint64 readSize = markSize + bytes.size();
 
     const bool utf16 = encoding == TMapEncoding::Utf16LE || encoding == TMapEncoding::Utf16BE;
@@ -168,7 +106,7 @@ void TMapDocument::LoadFromFile(const QString &FileName)
         throw EEncodingError(
             QStringLiteral(
                 "The file \"%1\" is not valid UTF-16: incomplete code unit at offset %2.")
-                .arg(FullPath(FileName))
+                .arg(MapFullPath(FileName))
                 .arg(readSize - 1));
 
     // The content is hashed on a second thread while this one finds the lines; UTF-8 is checked
@@ -181,7 +119,7 @@ void TMapDocument::LoadFromFile(const QString &FileName)
     TFoundLines lines;
     RunSideBySide(
         [&] {
-            hash.Add(ByteOrderMark(encoding));
+            hash.Add(MapByteOrderMark(encoding));
             hash.Add(bytes);
             secondValid = !utf8 || IsValidUtf8(QByteArrayView(bytes).sliced(split));
         },
@@ -192,11 +130,7 @@ void TMapDocument::LoadFromFile(const QString &FileName)
         },
         bytes.size() >= ParallelBytes);
     if (!firstValid || !secondValid)
-        throw EEncodingError(
-            QStringLiteral("The file \"%1\" is not valid UTF-8: invalid byte sequence at "
-                           "offset %2.")
-                .arg(FullPath(FileName))
-                .arg(markSize + std::max<qsizetype>(FirstInvalidUtf8(bytes), 0)));
+        ThrowInvalidUtf8(FileName, markSize + std::max<qsizetype>(FirstInvalidUtf8(bytes), 0));
 
     if (!codec.KeepsFileBytes()) {
         // A code page whose bytes cannot be searched as they are: keep the text in UTF-8.
@@ -208,7 +142,7 @@ void TMapDocument::LoadFromFile(const QString &FileName)
     }
     TLineStarts starts = FinishLines(bytes, codec, std::move(lines));
     if (bytes.size() > MaxDocumentBytes)
-        ThrowOpenError(FileName, TooLarge());
+        ThrowMapTooLarge(FileName);
     // Both were reserved with room to spare; the room is kept for edits that grow the map, but
     // its pages go back until one does.
     ReleaseUnusedTail(bytes.data(), bytes.size() + 1, bytes.capacity());
@@ -254,7 +188,7 @@ void TMapDocument::SaveToFile(const QString &FileName) const
 
 void TMapDocument::WriteTo(const TFileReplacement::TSink &put) const
 {
-    put(ByteOrderMark(FEncoding));
+    put(MapByteOrderMark(FEncoding));
     if (FCodec.KeepsFileBytes()) {
         put(FBytes);
         return;

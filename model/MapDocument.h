@@ -10,6 +10,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -46,6 +47,18 @@ public:
     // character is kept, U+FEFF included, so that a file whose lines end in CR LF is saved again
     // byte for byte.
     void LoadFromFile(const QString &FileName);
+    // Reads the file as LoadFromFile would, a piece of whole lines at a time, for a scan that keeps
+    // nothing of the lines themselves (a check): each piece is made a document of its own, in the
+    // form LoadFromFile gives those lines, and handed to visit with the number its first line
+    // has in the file. No more of the file is held at once than a piece and a line. Throws what
+    // LoadFromFile throws, once it reaches the piece where it finds the fault. Returns false,
+    // having read nothing past the byte-order mark, when the file's encoding is not kept as its
+    // own bytes (UTF-16, a code page the document converts), which only a whole load reads.
+    using TPieceVisit = std::function<void(const TMapDocument &piece, int firstLine)>;
+    static constexpr qsizetype PieceBytes = qsizetype(4) << 20;
+    static bool ReadInPieces(const QString &FileName, const QByteArray &codePage,
+                             const TPieceVisit &visit, qsizetype pieceBytes = PieceBytes);
+
     // The file as the last successful LoadFromFile read it.
     const TFileStamp &LoadedStamp() const { return FStamp; }
 

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -50,7 +51,8 @@ TMsgResult ShowBox(IWindowOps &window, TMsgKind kind, const QString &text, TMsgI
 
 } // namespace
 
-std::unique_ptr<TEdit> RunLoad(TEditingState &state, IWindowOps &window, TUnsavedEdits unsavedEdits)
+std::unique_ptr<TEdit> RunLoad(TEditingState &state, IWindowOps &window, TUnsavedEdits unsavedEdits,
+                               TMapKept kept)
 {
     // Edits not yet saved are dropped only when the user agrees.
     if (unsavedEdits == TUnsavedEdits::Ask && !MayDiscardEdits(state, window))
@@ -103,7 +105,11 @@ std::unique_ptr<TEdit> RunLoad(TEditingState &state, IWindowOps &window, TUnsave
     }
 
     // From here on the edits belong to this map file.
-    state.Map.LoadFromFile(mapPath);
+    std::optional<TMapScan> scan;
+    if (kept == TMapKept::TreeOnly)
+        scan = ScanMapFile(mapPath, state.Map.AnsiCodePage());
+    else
+        state.Map.LoadFromFile(mapPath);
     state.LoadedMapPath = QFileInfo(mapPath).absoluteFilePath();
 
     // ... and to this configuration file.
@@ -112,7 +118,9 @@ std::unique_ptr<TEdit> RunLoad(TEditingState &state, IWindowOps &window, TUnsave
     state.LoadedConfigPath = QFileInfo(state.ConfigPath).absoluteFilePath();
 
     // The tree holds each distinct device path once, in the collated order of the scan.
-    state.LoadedMapCensus = BuildDeviceTree(state.Tree, state.Map);
+    state.LoadedMapCensus =
+        scan ? BuildDeviceTree(state.Tree, std::move(*scan), DevicePathCollator())
+             : BuildDeviceTree(state.Tree, state.Map);
 
     if (state.Tree.Count() == 0) {
         ShowBox(window, TMsgKind::Application,

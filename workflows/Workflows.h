@@ -23,10 +23,19 @@ enum class TUnsavedEdits {
     Discarded // the user already agreed to drop them
 };
 
+// What the load keeps of the map.
+enum class TMapKept {
+    Lines,   // the map itself, for edits, searches and saves
+    TreeOnly // the tree and the census alone, for a report that reads nothing else of the map:
+             // the map is read a piece at a time and never held whole, and state.Map holds none
+             // of it
+};
+
 // The load button "Прочитать": reads the map and opcclient.conf, builds the tree and offers to
 // delete the servers that the map does not name.
 std::unique_ptr<TEdit> RunLoad(TEditingState &state, IWindowOps &window,
-                               TUnsavedEdits unsavedEdits = TUnsavedEdits::Ask);
+                               TUnsavedEdits unsavedEdits = TUnsavedEdits::Ask,
+                               TMapKept kept = TMapKept::Lines);
 
 // Deletes from opcclient.conf, without asking, the servers that no tag of the map names under
 // "DA" (what the load offers to do); none when there are none.
