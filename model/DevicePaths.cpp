@@ -296,13 +296,6 @@ void DistinctPathBytes(TDistinctStrings &distinct, const TMapDocument &map, TLin
     });
 }
 
-TDistinctStrings DistinctPathBytes(const TMapDocument &map, TLineRange range, TTagCensus &census)
-{
-    TDistinctStrings distinct;
-    DistinctPathBytes(distinct, map, range, census);
-    return distinct;
-}
-
 // A collator of its own with the same rules, for another thread.
 QCollator CopyOf(const QCollator &collator)
 {
@@ -433,33 +426,68 @@ struct TMapScan::TData {
 
 namespace {
 
-// Adds the scan of a map, or of a piece of one whose first line has that number in the map, to
-// what scanned holds of the lines before it. Exact repeats are dropped on the bytes of each path;
-// only the distinct paths, in the order they are first met, are kept. A large map is scanned in
-// two halves side by side, the second half's paths then added after the first's.
-void ScanInto(TMapScan::TData &scanned, const TMapDocument &map, int firstLine = 0)
-{
-    const bool parallel = map.Bytes().size() >= ParallelBytes;
-    scanned.Large = scanned.Large || parallel;
-    const int middle = parallel ? map.LineAt(map.Bytes().size() / 2) : map.Count();
-    TDistinctStrings secondHalf;
-    TTagCensus census, secondCensus;
-    RunSideBySide(
-        [&] {
-            secondHalf = DistinctPathBytes(map, {middle, map.Count()}, secondCensus);
-        },
-        [&] {
-            DistinctPathBytes(scanned.Paths, map, {0, middle}, census);
-        },
-        parallel);
-    for (qsizetype i = 0; i < secondHalf.Count(); ++i)
-        scanned.Paths.Add(secondHalf.At(i));
-    for (const TTagCensus *part : {&census, &secondCensus}) {
-        scanned.Census.Tags += part->Tags;
-        for (const int line : part->UnparsedLines)
-            scanned.Census.UnparsedLines.append(firstLine + line);
+// The scan of a map, or of its pieces one after another. Exact repeats are dropped on the bytes
+// of each path; only the distinct paths, in the order they are first met, are kept. A large map
+// or piece is scanned in two halves side by side, each half's paths going to a table of its own
+// that is kept from piece to piece, so that a path met in every piece is still looked up once a
+// half; the two tables are joined once, at the end, in the order the paths were first met.
+class TScanInHalves {
+public:
+    // Scans the map, or the piece whose first line has that number in the map.
+    void Add(const TMapDocument &map, int firstLine = 0)
+    {
+        const bool parallel = map.Bytes().size() >= ParallelBytes;
+        FLarge = FLarge || parallel;
+        const int middle = parallel ? map.LineAt(map.Bytes().size() / 2) : map.Count();
+        TTagCensus census, secondCensus;
+        RunSideBySide(
+            [&] {
+                DistinctPathBytes(FSecond, map, {middle, map.Count()}, secondCensus);
+            },
+            [&] {
+                DistinctPathBytes(FFirst, map, {0, middle}, census);
+            },
+            parallel);
+        FEnds.push_back({FFirst.Count(), FSecond.Count()});
+        for (const TTagCensus *part : {&census, &secondCensus}) {
+            FCensus.Tags += part->Tags;
+            for (const int line : part->UnparsedLines)
+                FCensus.UnparsedLines.append(firstLine + line);
+        }
     }
-}
+
+    // The paths in the order first met, and the census.
+    TMapScan::TData Finish(TMapCodec codec)
+    {
+        TMapScan::TData scanned{{}, std::move(FCensus), std::move(codec), FLarge};
+        if (FEnds.size() <= 1) {
+            // A whole map: its first half's paths came first, the second's after them.
+            scanned.Paths = std::move(FFirst);
+            for (qsizetype i = 0; i < FSecond.Count(); ++i)
+                scanned.Paths.Add(FSecond.At(i));
+        } else {
+            qsizetype first = 0, second = 0;
+            for (const TEnds &ends : FEnds) {
+                for (; first < ends.First; ++first)
+                    scanned.Paths.Add(FFirst.At(first));
+                for (; second < ends.Second; ++second)
+                    scanned.Paths.Add(FSecond.At(second));
+            }
+        }
+        FFirst = TDistinctStrings();
+        FSecond = TDistinctStrings();
+        return scanned;
+    }
+
+private:
+    struct TEnds {
+        qsizetype First = 0, Second = 0; // each table's count after a piece
+    };
+    TDistinctStrings FFirst, FSecond;
+    std::vector<TEnds> FEnds;
+    TTagCensus FCensus;
+    bool FLarge = false;
+};
 
 // Calls take(path) for each distinct device path of the scan, in the order CollectDevicePaths
 // lists them, and returns the census TakeTagCensus takes. Each path is decoded just before it is
@@ -541,9 +569,9 @@ TTagCensus HandOverInOrder(TMapScan::TData &scanned, const QCollator &collator,
 
 TMapScan::TData ScanOf(const TMapDocument &map)
 {
-    TMapScan::TData scanned{{}, {}, CodecOf(map)};
-    ScanInto(scanned, map);
-    return scanned;
+    TScanInHalves scan;
+    scan.Add(map);
+    return scan.Finish(CodecOf(map));
 }
 
 // Builds the tree from the scan's paths. The batch opens with the first path: a map without
@@ -606,25 +634,27 @@ const TTagCensus &TMapScan::Census() const
 
 TMapScan ScanMapFile(const QString &FileName, const QByteArray &codePage, qsizetype pieceBytes)
 {
-    TMapScan scan;
-    std::optional<TMapScan::TData> scanned;
+    TScanInHalves halves;
+    std::optional<TMapCodec> codec;
     const bool inPieces = TMapDocument::ReadInPieces(
         FileName, codePage,
         [&](const TMapDocument &piece, int firstLine) {
-            if (!scanned)
-                scanned.emplace(TMapScan::TData{{}, {}, CodecOf(piece)});
-            ScanInto(*scanned, piece, firstLine);
+            if (!codec)
+                codec.emplace(CodecOf(piece));
+            halves.Add(piece, firstLine);
         },
         pieceBytes);
-    if (!inPieces) {
+    TMapScan scan;
+    if (inPieces) {
+        // A map without lines decodes no path: any codec does.
+        scan.FData = std::make_unique<TMapScan::TData>(
+            halves.Finish(codec ? std::move(*codec) : CodecOf(TMapDocument())));
+    } else {
         TMapDocument map;
         map.SetEncoding(map.Encoding(), codePage);
         map.LoadFromFile(FileName);
-        scanned.emplace(ScanOf(map));
+        scan.FData = std::make_unique<TMapScan::TData>(ScanOf(map));
     }
-    if (!scanned) // no line: any codec decodes no path
-        scanned.emplace(TMapScan::TData{{}, {}, CodecOf(TMapDocument())});
-    scan.FData = std::make_unique<TMapScan::TData>(std::move(*scanned));
     return scan;
 }
 

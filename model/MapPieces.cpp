@@ -2,6 +2,8 @@
 #include "model/MapDocument.h"
 
 #include "model/MapFileRead.h"
+#include "model/MapLines.h"
+#include "model/SideBySide.h"
 #include "model/Utf8Check.h"
 
 namespace {
@@ -16,6 +18,40 @@ qsizetype EndOfWholeLines(QByteArrayView bytes)
         return lf + 1;
     const qsizetype cr = bytes.first(std::max<qsizetype>(bytes.size() - 1, 0)).lastIndexOf('\r');
     return cr + 1;
+}
+
+// The lines of a piece, in the document's form, with its UTF-8 checked (utf8; pieceStart: where
+// it starts in the file). A large piece is checked and its lines found in two halves side by
+// side, split after a line break: line breaks are ASCII, so that whole lines are whole characters.
+TLineStarts CheckedLines(QByteArray &bytes, const TMapCodec &codec, bool utf8,
+                         const QString &fileName, qsizetype pieceStart)
+{
+    const QByteArrayView all = bytes;
+    const qsizetype lf = all.size() >= ParallelBytes ? all.indexOf('\n', all.size() / 2) : -1;
+    const qsizetype split = lf >= 0 ? lf + 1 : all.size();
+    TFoundLines first, second;
+    bool firstValid = true, secondValid = true;
+    RunSideBySide(
+        [&] {
+            second = FindLines(all.sliced(split), codec);
+            secondValid = !utf8 || IsValidUtf8(all.sliced(split));
+        },
+        [&] {
+            first = FindLines(all.first(split), codec);
+            firstValid = !utf8 || IsValidUtf8(all.first(split));
+        },
+        split < all.size());
+    if (!firstValid || !secondValid)
+        ThrowInvalidUtf8(fileName, pieceStart + std::max<qsizetype>(FirstInvalidUtf8(all), 0));
+    // Two halves in the document's form make a piece in it; otherwise the piece is made so whole.
+    if (first.InDocumentForm && second.InDocumentForm) {
+        first.Starts.reserve(first.Starts.size() + second.Starts.size());
+        for (const TLineStart start : second.Starts)
+            first.Starts.push_back(TLineStart(split + qsizetype(start)));
+    } else {
+        first.InDocumentForm = false;
+    }
+    return FinishLines(bytes, codec, std::move(first));
 }
 
 } // namespace
@@ -53,12 +89,8 @@ bool TMapDocument::ReadInPieces(const QString &FileName, const QByteArray &codeP
         }
         rest = QByteArrayView(bytes).sliced(end).toByteArray();
         bytes.truncate(end);
-        // Line breaks are ASCII, so that a piece of whole lines is whole characters too.
-        if (utf8 && !IsValidUtf8(bytes))
-            ThrowInvalidUtf8(FileName,
-                             pieceStart + std::max<qsizetype>(FirstInvalidUtf8(bytes), 0));
+        piece.FStarts = CheckedLines(bytes, codec, utf8, FileName, pieceStart);
         pieceStart += end;
-        piece.FStarts = FinishLines(bytes, codec, FindLines(bytes, codec));
         documentBytes += bytes.size();
         if (documentBytes > MaxDocumentBytes)
             ThrowMapTooLarge(FileName);

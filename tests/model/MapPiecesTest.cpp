@@ -124,19 +124,22 @@ TEST_F(MapPieces, Utf16IsLeftToTheWholeLoad)
 
 TEST_F(MapPieces, FaultsAreTheWholeLoadsInItsWords)
 {
-    // Invalid UTF-8 in a late piece is reported at its offset in the file, as the whole load
-    // reports it; so are a missing file and a folder.
-    QByteArray late = "\xEF\xBB\xBF";
-    for (int i = 0; i < 50; ++i)
-        late += "line\r\n";
-    late += "bad \xC0\xAF byte\r\nmore\r\n";
-    const QString paths[] = {Write(late), Write("\xEF\xBB\xBF\xFF\r\n"),
+    // Invalid UTF-8 in a late piece, or in the second half of a piece large enough to be
+    // checked in halves, is reported at its offset in the file, as the whole load reports it;
+    // so are a missing file and a folder.
+    const auto lines = [](int count) {
+        QByteArray bytes = "\xEF\xBB\xBF";
+        for (int i = 0; i < count; ++i)
+            bytes += "line\r\n";
+        return bytes + "bad \xC0\xAF byte\r\nmore\r\n";
+    };
+    const QString paths[] = {Write(lines(50)), Write(lines(300000)), Write("\xEF\xBB\xBF\xFF\r\n"),
                              FDir.filePath(QStringLiteral("missing.conf")), FDir.path()};
     for (const QString &path : paths) {
         SCOPED_TRACE(path.toStdString());
         const QString whole = FaultOf([&] { ReadWhole(path); });
         ASSERT_FALSE(whole.isEmpty());
-        for (const qsizetype pieceBytes : {7, 4096})
+        for (const qsizetype pieceBytes : {qsizetype(7), qsizetype(4096), qsizetype(4) << 20})
             EXPECT_EQ(FaultOf([&] {
                           TMapDocument::ReadInPieces(
                               path, Cp1251, [](const TMapDocument &, int) {}, pieceBytes);
