@@ -1,8 +1,8 @@
 // The map loader on bytes in each encoding, then the tag scan and the tree build: lines never
 // hold a line break and are those of the whole file decoded at once, the scan of the bytes finds
 // the paths a scan of those decoded lines finds, every scanned path is found in the tree, the
-// tree's counts and rows agree, and a map read in a Unicode encoding saves and reads back to the
-// same lines.
+// tree's counts and rows agree, the map read and scanned in pieces gives the same lines, faults,
+// tree and census, and a map read in a Unicode encoding saves and reads back to the same lines.
 
 #include "FuzzSupport.h"
 #include "model/CodePageCodec.h"
@@ -112,12 +112,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString path =
         WriteScratch(QStringLiteral("map.conf"), marks[form] + Bytes(data + 1, size - 1));
 
+    // Read a few bytes at a time, the map gives the lines of the whole load in the same bytes,
+    // or its fault in the same words.
+    const qsizetype pieceBytes = 1 + data[size - 1] % 16;
+    QStringList pieceLines;
+    QByteArray pieceContent;
+    QString pieceFault;
+    bool inPieces = false;
+    try {
+        inPieces = TMapDocument::ReadInPieces(
+            path, "windows-1251",
+            [&](const TMapDocument &piece, int firstLine) {
+                FUZZ_CHECK(firstLine == pieceLines.size());
+                pieceLines += Lines(piece);
+                pieceContent += piece.Bytes().toByteArray();
+            },
+            pieceBytes);
+    } catch (const EMaptagsError &error) {
+        pieceFault = error.Message();
+    }
+
     TMapDocument map;
     map.SetEncoding(TMapEncoding::Ansi, "windows-1251");
     try {
         map.LoadFromFile(path);
-    } catch (const EMaptagsError &) {
+    } catch (const EMaptagsError &error) {
+        FUZZ_CHECK(pieceFault == error.Message() || (!inPieces && pieceFault.isEmpty()));
         return 0;
+    }
+    FUZZ_CHECK(pieceFault.isEmpty());
+    if (inPieces) {
+        FUZZ_CHECK(pieceLines == Lines(map));
+        FUZZ_CHECK(pieceContent == map.Bytes());
     }
     for (int i = 0; i < map.Count(); ++i)
         FUZZ_CHECK(!map.Line(i).contains(u'\r') && !map.Line(i).contains(u'\n'));
@@ -144,6 +170,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
     FUZZ_CHECK(CheckedCount(tree) == tree.Count());
+
+    // The scan of the file in pieces builds the same tree, and takes the same census.
+    TDeviceTree pieceTree;
+    const TTagCensus census =
+        BuildDeviceTree(pieceTree, ScanMapFile(path, "windows-1251", pieceBytes), collator);
+    FUZZ_CHECK(pieceTree.Count() == tree.Count());
+    FUZZ_CHECK(census.Tags == TakeTagCensus(map).Tags);
+    FUZZ_CHECK(census.UnparsedLines == TakeTagCensus(map).UnparsedLines);
 
     if (map.Encoding() != TMapEncoding::Ansi) {
         const QString saved = ScratchPath(QStringLiteral("saved.conf"));
