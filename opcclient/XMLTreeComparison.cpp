@@ -1,28 +1,35 @@
 #include "XMLTreeComparison.h"
 
-#include "XMLSourceMap.h"
+#include "XMLParse.h"
 
-#include <libxml/parser.h>
 #include <vector>
 
 namespace {
 
+using TIndex = TXMLTree::TIndex;
+using TKind = TXMLTree::TKind;
+
 // XML whitespace runs as one space, none at either end.
-QByteArray collapsedWhitespace(const QByteArray &content)
+QString collapsedWhitespace(const QString &content)
 {
-    QByteArray collapsed;
+    QString collapsed;
     bool space = false;
-    for (const char c : content) {
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+    for (const QChar c : content) {
+        if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n') {
             space = !collapsed.isEmpty();
             continue;
         }
         if (space)
-            collapsed += ' ';
+            collapsed += u' ';
         space = false;
         collapsed += c;
     }
     return collapsed;
+}
+
+bool isCharacters(const TXMLTree &tree, TIndex node)
+{
+    return tree.Kind(node) == TKind::Text || tree.Kind(node) == TKind::CData;
 }
 
 // The children of a node as compared: adjacent text and CDATA joined as one run of characters,
@@ -30,32 +37,31 @@ QByteArray collapsedWhitespace(const QByteArray &content)
 // change (a removed element's line goes, two text nodes join): there a run compares with its
 // whitespace collapsed, and a run of whitespace alone counts as none.
 struct TComparedChild {
-    xmlNodePtr Node;
-    QByteArray Text;
+    TIndex Node;
+    QString Text;
 };
-std::vector<TComparedChild> comparedChildren(xmlNodePtr first)
+std::vector<TComparedChild> comparedChildren(const TXMLTree &tree, TIndex parent)
 {
     bool elements = false;
-    for (xmlNodePtr node = first; node; node = node->next)
-        elements = elements || node->type == XML_ELEMENT_NODE;
+    for (TIndex node = tree.FirstChild(parent); node != TXMLTree::None;
+         node = tree.NextSibling(node))
+        elements = elements || tree.Kind(node) == TKind::Element;
     std::vector<TComparedChild> children;
-    for (xmlNodePtr node = first; node; node = node->next) {
-        const bool text = node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE;
-        if (!text) {
+    for (TIndex node = tree.FirstChild(parent); node != TXMLTree::None;
+         node = tree.NextSibling(node)) {
+        if (!isCharacters(tree, node)) {
             children.push_back({node, {}});
             continue;
         }
-        const QByteArray content = NodeContent(node);
-        const auto last = children.empty() ? XML_ELEMENT_NODE : children.back().Node->type;
-        if (last == XML_TEXT_NODE || last == XML_CDATA_SECTION_NODE)
+        const QString content = tree.Content(node);
+        if (!children.empty() && isCharacters(tree, children.back().Node))
             children.back().Text += content;
         else
             children.push_back({node, content});
     }
     std::vector<TComparedChild> compared;
     for (TComparedChild &child : children) {
-        const bool text =
-            child.Node->type == XML_TEXT_NODE || child.Node->type == XML_CDATA_SECTION_NODE;
+        const bool text = isCharacters(tree, child.Node);
         if (text && elements)
             child.Text = collapsedWhitespace(child.Text);
         if (text && child.Text.isEmpty())
@@ -65,69 +71,63 @@ std::vector<TComparedChild> comparedChildren(xmlNodePtr first)
     return compared;
 }
 
-bool sameChildren(xmlNodePtr a, xmlNodePtr b);
+bool sameChildren(const TXMLTree &a, TIndex x, const TXMLTree &b, TIndex y);
 
-bool sameNode(const TComparedChild &a, const TComparedChild &b)
+bool sameNode(const TXMLTree &a, const TComparedChild &x, const TXMLTree &b,
+              const TComparedChild &y)
 {
-    const auto characters = [](xmlNodePtr node) {
-        return node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE;
-    };
-    if (characters(a.Node) && characters(b.Node))
-        return a.Text == b.Text;
-    if (a.Node->type != b.Node->type)
+    if (isCharacters(a, x.Node) && isCharacters(b, y.Node))
+        return x.Text == y.Text;
+    const TKind kind = a.Kind(x.Node);
+    if (kind != b.Kind(y.Node))
         return false;
-    switch (a.Node->type) {
-    case XML_TEXT_NODE:
-    case XML_CDATA_SECTION_NODE:
-        return a.Text == b.Text;
-    case XML_COMMENT_NODE:
-        return NodeContent(a.Node) == NodeContent(b.Node);
-    case XML_PI_NODE:
-        return xmlStrEqual(a.Node->name, b.Node->name) &&
-               NodeContent(a.Node) == NodeContent(b.Node);
-    case XML_ENTITY_REF_NODE:
-        return xmlStrEqual(a.Node->name, b.Node->name);
-    case XML_ELEMENT_NODE: {
-        if (QualifiedNodeName(a.Node->ns, a.Node->name) !=
-            QualifiedNodeName(b.Node->ns, b.Node->name))
+    switch (kind) {
+    case TKind::Comment:
+        return a.Content(x.Node) == b.Content(y.Node);
+    case TKind::PI:
+        return a.Name(x.Node) == b.Name(y.Node) && a.Content(x.Node) == b.Content(y.Node);
+    case TKind::Element: {
+        if (a.Name(x.Node) != b.Name(y.Node))
             return false;
-        xmlAttrPtr x = a.Node->properties, y = b.Node->properties;
-        for (; x && y; x = x->next, y = y->next)
-            if (QualifiedNodeName(x->ns, x->name) != QualifiedNodeName(y->ns, y->name) ||
-                AttributeValue(x) != AttributeValue(y))
+        const std::vector<TXMLTree::TAttributeRef> p = a.Attributes(x.Node),
+                                                   q = b.Attributes(y.Node);
+        if (p.size() != q.size())
+            return false;
+        for (size_t i = 0; i < p.size(); ++i)
+            if (a.AttributeName(p[i]) != b.AttributeName(q[i]) ||
+                a.AttributeValue(p[i]) != b.AttributeValue(q[i]))
                 return false;
-        return !x && !y && sameChildren(a.Node->children, b.Node->children);
+        return sameChildren(a, x.Node, b, y.Node);
     }
     default:
         return true;
     }
 }
 
-bool sameChildren(xmlNodePtr a, xmlNodePtr b)
+bool sameChildren(const TXMLTree &a, TIndex x, const TXMLTree &b, TIndex y)
 {
-    const std::vector<TComparedChild> x = comparedChildren(a), y = comparedChildren(b);
-    if (x.size() != y.size())
+    const std::vector<TComparedChild> p = comparedChildren(a, x), q = comparedChildren(b, y);
+    if (p.size() != q.size())
         return false;
-    for (size_t i = 0; i < x.size(); ++i)
-        if (!sameNode(x[i], y[i]))
+    for (size_t i = 0; i < p.size(); ++i)
+        if (!sameNode(a, p[i], b, q[i]))
             return false;
     return true;
 }
 
 } // namespace
 
-bool ParsesAsTree(const QByteArray &bytes, xmlDocPtr doc)
+bool ParsesAsTree(const QByteArray &bytes, const TXMLTree &tree)
 {
     // The options the load parses with: nothing fetched, nothing expanded.
-    xmlParserCtxtPtr context = xmlNewParserCtxt();
-    if (!context)
+    TParsedSource parsed = ParseSource(bytes, {});
+    if (!parsed.WellFormed || !parsed.NamespacesWellFormed)
         return false;
-    xmlDocPtr reread =
-        xmlCtxtReadMemory(context, bytes.constData(), int(bytes.size()), nullptr, nullptr,
-                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    const bool same = reread && context->wellFormed && context->nsWellFormed &&
-                      sameChildren(doc->children, reread->children);
-    xmlFreeDoc(reread);
-    xmlFreeParserCtxt(context);
-    return same;
+    std::unique_ptr<TXMLTree> reread;
+    try {
+        reread = parsed.Builder->Finish();
+    } catch (const std::exception &) {
+        return false;
+    }
+    return reread && sameChildren(tree, 0, *reread, 0);
 }
