@@ -41,11 +41,8 @@ QString TXMLNode::QualifiedName() const
 
 TXMLTree::TAttributeRef TXMLNode::AttributeNode(const char *name) const
 {
-    const QLatin1StringView wanted(name);
-    for (const TXMLTree::TAttributeRef ref : Tree().Attributes(FNode))
-        if (Tree().AttributeNameMatches(ref, wanted))
-            return ref;
-    return Tree().AddAttribute(FNode, QByteArray(name));
+    const TXMLTree::TAttributeRef found = Tree().FindAttribute(FNode, QLatin1StringView(name));
+    return found != TXMLTree::None ? found : Tree().AddAttribute(FNode, QByteArray(name));
 }
 
 TXMLTree::TIndex TXMLNode::ChildElement(const char *name) const

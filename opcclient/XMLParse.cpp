@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <algorithm>
+#include <cstring>
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -148,6 +149,23 @@ QByteArrayView lineBytes(const QByteArray &source, int line, qsizetype maxUnits)
     return QByteArrayView(source).sliced(at, stop - at);
 }
 
+// The source handed to the parser a piece at a time: from memory libxml2 would first copy all
+// of it, a second file's worth for the length of the parse.
+struct TSourceReader {
+    const QByteArray *Source = nullptr;
+    qsizetype Position = 0;
+
+    static int Read(void *context, char *buffer, int length)
+    {
+        auto *reader = static_cast<TSourceReader *>(context);
+        const auto count =
+            int(std::min<qsizetype>(length, reader->Source->size() - reader->Position));
+        std::memcpy(buffer, reader->Source->constData() + reader->Position, size_t(count));
+        reader->Position += count;
+        return count;
+    }
+};
+
 struct TParserContext {
     xmlParserCtxtPtr Ptr = xmlNewParserCtxt();
     ~TParserContext() { xmlFreeParserCtxt(Ptr); }
@@ -188,8 +206,9 @@ TParsedSource ParseSource(const QByteArray &source, const QByteArray &url)
     // Whitespace, comments and CDATA are reported; nothing is fetched from outside the file,
     // and NOENT/DTDLOAD/HUGE stay off. Entity declarations are refused outright.
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    xmlDocPtr doc = xmlCtxtReadMemory(context.Ptr, source.constData(), int(source.size()),
-                                      url.isEmpty() ? nullptr : url.constData(), nullptr, options);
+    TSourceReader reader{&source, 0};
+    xmlDocPtr doc = xmlCtxtReadIO(context.Ptr, TSourceReader::Read, nullptr, &reader,
+                                  url.isEmpty() ? nullptr : url.constData(), nullptr, options);
     // libxml2's document holds no more than the document type: the builder keeps the rest.
     parsed.WellFormed = doc && context.Ptr->wellFormed;
     parsed.NamespacesWellFormed = context.Ptr->nsWellFormed;

@@ -284,6 +284,19 @@ std::vector<TXMLTree::TAttributeRef> TXMLTree::Attributes(TIndex element) const
     return refs;
 }
 
+TXMLTree::TAttributeRef TXMLTree::FindAttribute(TIndex element, QLatin1StringView wanted) const
+{
+    const quint32 first = FNodes[element].FirstAttribute;
+    for (quint32 ref = first; ref < first + AttributeCount(element); ++ref)
+        if (AttributeNameMatches(ref, wanted))
+            return ref;
+    if (const auto *added = AddedAttributes(element))
+        for (const TAttributeRef ref : *added)
+            if (AttributeNameMatches(ref, wanted))
+                return ref;
+    return None;
+}
+
 const std::vector<TXMLTree::TAttributeRef> *TXMLTree::AddedAttributes(TIndex element) const
 {
     const auto found = FAddedOf.find(element);

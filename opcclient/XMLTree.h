@@ -86,6 +86,8 @@ public:
     const TAttribute &OriginalAttribute(TAttributeRef ref) const { return FAttributes[ref]; }
     bool IsAdded(TAttributeRef ref) const { return ref >= FAttributes.size(); }
     std::vector<TAttributeRef> Attributes(TIndex element) const;
+    // The first attribute whose name, or whose name after its prefix, is wanted; None if none.
+    TAttributeRef FindAttribute(TIndex element, QLatin1StringView wanted) const;
     const std::vector<TAttributeRef> *AddedAttributes(TIndex element) const;
     QString AttributeName(TAttributeRef ref) const;
     bool AttributeNameMatches(TAttributeRef ref, QLatin1StringView wanted) const;
