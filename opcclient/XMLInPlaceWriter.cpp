@@ -160,7 +160,7 @@ private:
             const QString value = FTree.AttributeValue(ref);
             if (value != FTree.OriginalAttributeValue(ref)) {
                 const TXMLTree::TAttribute &was = FTree.OriginalAttribute(ref);
-                Add(was.ValueStart, was.ValueEnd,
+                Add(FTree.ValueStart(ref), was.ValueEnd,
                     Encode(FEscape.AttributeValue(value, FTree.Quote(ref))));
             }
         }
@@ -173,7 +173,8 @@ private:
             count > 0 ? &FTree.OriginalAttribute(first + count - 1) : nullptr;
         const qsizetype insertAt = last ? last->ValueEnd + 1 : FTree.NameEnd(element);
         const QByteArray separator =
-            last ? FText.RawUnits(last->SpaceStart, last->NameStart) : Encode(QStringLiteral(" "));
+            last ? FText.RawUnits(FTree.SpaceStart(first + count - 1), last->NameStart)
+                 : Encode(QStringLiteral(" "));
         const char16_t quote = last ? FTree.Quote(first + count - 1) : u'"';
         for (const TXMLTree::TAttributeRef ref : *added)
             Add(insertAt, insertAt,

@@ -173,7 +173,7 @@ std::shared_ptr<IXMLServerType> TXMLOpc_da_server_listType::Insert(int Index)
     const TIndex server = NewServerElement();
     NoteListChange();
     if (before != TXMLTree::None)
-        Tree().InsertBefore(before, server);
+        Tree().InsertBefore(Node(), before, server);
     else
         Tree().Append(Node(), server);
     return Bind(server);

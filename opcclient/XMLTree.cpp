@@ -18,21 +18,13 @@ QString withLineFeeds(QString text)
 TXMLTree::TXMLTree(std::unique_ptr<TXMLSourceText> text) : FText(std::move(text))
 {
     FNodes.push_back(
-        TNode{0, quint32(FText->Size()), None, None, None, None, 0, quint32(TKind::Document)});
+        TNode{0, quint32(FText->Size()), None, None, None, 0, quint32(TKind::Document)});
 }
 
 void TXMLTree::Reserve(qsizetype nodes, qsizetype attributes)
 {
     FNodes.reserve(size_t(nodes));
     FAttributes.reserve(size_t(attributes));
-}
-
-TXMLTree::TIndex TXMLTree::AnyPrevious(TIndex node) const
-{
-    const TIndex parent = FNodes[node].Parent;
-    if (parent == None || FNodes[parent].FirstChild == node)
-        return None;
-    return FNodes[node].Prev;
 }
 
 TXMLTree::TIndex TXMLTree::RootElement() const
@@ -327,7 +319,7 @@ QString TXMLTree::OriginalAttributeValue(TAttributeRef ref) const
         return {};
     if (const auto parsed = FParsedValues.find(ref); parsed != FParsedValues.end())
         return QString::fromUtf8(parsed->second);
-    return DecodeValue(FAttributes[ref].ValueStart, FAttributes[ref].ValueEnd, true);
+    return DecodeValue(ValueStart(ref), FAttributes[ref].ValueEnd, true);
 }
 
 QString TXMLTree::AttributeValue(TAttributeRef ref) const
@@ -341,7 +333,23 @@ QString TXMLTree::AttributeValue(TAttributeRef ref) const
 
 char16_t TXMLTree::Quote(TAttributeRef ref) const
 {
-    return IsAdded(ref) ? u'"' : FText->Unit(FAttributes[ref].ValueStart - 1);
+    return IsAdded(ref) ? u'"' : FText->Unit(ValueStart(ref) - 1);
+}
+
+quint32 TXMLTree::ValueStart(TAttributeRef ref) const
+{
+    quint32 pos = ScanName(FAttributes[ref].NameStart);
+    while (FText->Unit(pos) != u'"' && FText->Unit(pos) != u'\'')
+        ++pos; // the whitespace and "=" between
+    return pos + 1;
+}
+
+quint32 TXMLTree::SpaceStart(TAttributeRef ref) const
+{
+    quint32 pos = FAttributes[ref].NameStart;
+    while (isSpace(FText->Unit(pos - 1)))
+        --pos;
+    return pos;
 }
 
 void TXMLTree::SetAttributeValue(TAttributeRef ref, const QString &value)
@@ -391,7 +399,6 @@ TXMLTree::TIndex TXMLTree::NewText(const QString &content)
 void TXMLTree::Append(TIndex parent, TIndex node)
 {
     TNode &record = FNodes[node];
-    record.Parent = parent;
     record.Next = None;
     const TIndex first = FNodes[parent].FirstChild;
     if (first == None) {
@@ -405,11 +412,9 @@ void TXMLTree::Append(TIndex parent, TIndex node)
     FNodes[first].Prev = node;
 }
 
-void TXMLTree::InsertBefore(TIndex before, TIndex node)
+void TXMLTree::InsertBefore(TIndex parent, TIndex before, TIndex node)
 {
-    const TIndex parent = FNodes[before].Parent;
     TNode &record = FNodes[node];
-    record.Parent = parent;
     record.Next = before;
     record.Prev = FNodes[before].Prev;
     if (FNodes[parent].FirstChild == before)

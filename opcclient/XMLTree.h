@@ -14,7 +14,8 @@
 // read. A server list of a few hundred thousand entries costs about as much as its text.
 //
 // Nodes are numbered; node 0 is the document. Children form a list through Next; the first
-// child's Prev is the last child, so that an append finds the end at once. A removed node stays
+// child's Prev is the last child, so that an append finds the end at once. A node does not know
+// its parent: every walk comes from above. A removed node stays
 // in its list, marked, so that it can be put back where it stood; every read skips it.
 class TXMLTree {
 public:
@@ -27,7 +28,6 @@ public:
     struct TNode {
         quint32 Start = 0; // the markup, in units; 0 for a node the load did not read
         quint32 End = 0;
-        TIndex Parent = None;
         TIndex Prev = None; // of the first child: the last
         TIndex Next = None;
         TIndex FirstChild = None;
@@ -35,11 +35,11 @@ public:
         quint32 Bits = 0;           // kind, flags, attribute count: see below
     };
 
+    // The rest of an attribute's markup is found from these two: the whitespace before the name,
+    // the "=" and the opening quote.
     struct TAttribute {
-        quint32 SpaceStart = 0; // the whitespace before the name
         quint32 NameStart = 0;
-        quint32 ValueStart = 0; // inside the quotes
-        quint32 ValueEnd = 0;
+        quint32 ValueEnd = 0; // at the closing quote
     };
 
     // A reference to an attribute: one the load read (below the number of those), or one added.
@@ -58,13 +58,11 @@ public:
     bool IsRemoved(TIndex node) const { return FNodes[node].Bits & RemovedBit; }
     bool IsNew(TIndex node) const { return FNodes[node].Bits & NewBit; }
     bool IsEmptyElementTag(TIndex node) const { return FNodes[node].Bits & EmptyTagBit; }
-    TIndex Parent(TIndex node) const { return FNodes[node].Parent; }
     TIndex FirstChild(TIndex node) const { return SkipRemoved(FNodes[node].FirstChild); }
     TIndex NextSibling(TIndex node) const { return SkipRemoved(FNodes[node].Next); }
     // Every child in order, the removed ones too.
     TIndex AnyFirstChild(TIndex node) const { return FNodes[node].FirstChild; }
     TIndex AnyNext(TIndex node) const { return FNodes[node].Next; }
-    TIndex AnyPrevious(TIndex node) const;
     // The first element child of the document.
     TIndex RootElement() const;
 
@@ -94,6 +92,9 @@ public:
     QString AttributeValue(TAttributeRef ref) const;
     QString OriginalAttributeValue(TAttributeRef ref) const;
     char16_t Quote(TAttributeRef ref) const;
+    // Places of an attribute the load read: inside the quotes, and the whitespace before it.
+    quint32 ValueStart(TAttributeRef ref) const;
+    quint32 SpaceStart(TAttributeRef ref) const;
     void SetAttributeValue(TAttributeRef ref, const QString &value);
     TAttributeRef AddAttribute(TIndex element, const QByteArray &name);
 
@@ -107,7 +108,7 @@ public:
     TIndex NewElement(const QByteArray &name);
     TIndex NewText(const QString &content);
     void Append(TIndex parent, TIndex node);
-    void InsertBefore(TIndex before, TIndex node);
+    void InsertBefore(TIndex parent, TIndex before, TIndex node);
     void SetRemoved(TIndex node, bool removed);
 
     // Used while the tree is built.

@@ -196,7 +196,6 @@ void TXMLTreeBuilder::StartElement(const QByteArray &name, int attributeCount,
         if (at == spaceStart)
             return Fail();
         TXMLTree::TAttribute attribute;
-        attribute.SpaceStart = spaceStart;
         attribute.NameStart = at;
         const quint32 attributeNameEnd = FTree->ScanName(at);
         at = SkipSpace(attributeNameEnd);
@@ -206,8 +205,8 @@ void TXMLTreeBuilder::StartElement(const QByteArray &name, int attributeCount,
         if (!At(at, u"\"") && !At(at, u"'"))
             return Fail();
         const char16_t quote = Unit(at);
-        attribute.ValueStart = at + 1;
-        quint32 close = attribute.ValueStart;
+        const quint32 valueStart = at + 1;
+        quint32 close = valueStart;
         while (close < FSize && Unit(close) != quote)
             ++close;
         if (close >= FSize)
@@ -232,7 +231,7 @@ void TXMLTreeBuilder::StartElement(const QByteArray &name, int attributeCount,
         value.replace("&#38;", "&");
         list.push_back(attribute);
         const auto ref = TXMLTree::TAttributeRef(list.size() - 1);
-        if (!FTree->DecodesTo(attribute.ValueStart, attribute.ValueEnd, true, value))
+        if (!FTree->DecodesTo(valueStart, attribute.ValueEnd, true, value))
             FTree->KeepParsedValue(ref, value);
         ++index;
     }
