@@ -32,44 +32,52 @@ bool isCharacters(const TXMLTree &tree, TIndex node)
     return tree.Kind(node) == TKind::Text || tree.Kind(node) == TKind::CData;
 }
 
-// The children of a node as compared: adjacent text and CDATA joined as one run of characters,
-// empty runs dropped. Beside elements, whitespace is layout, which removals and insertions
-// change (a removed element's line goes, two text nodes join): there a run compares with its
-// whitespace collapsed, and a run of whitespace alone counts as none.
+// The children of a node as compared, one at a time (a server list's hundreds of thousands are
+// never held at once): adjacent text and CDATA joined as one run of characters, empty runs
+// dropped. Beside elements, whitespace is layout, which removals and insertions change (a removed
+// element's line goes, two text nodes join): there a run compares with its whitespace collapsed,
+// and a run of whitespace alone counts as none.
 struct TComparedChild {
-    TIndex Node;
+    TIndex Node = TXMLTree::None;
     QString Text;
 };
-std::vector<TComparedChild> comparedChildren(const TXMLTree &tree, TIndex parent)
-{
-    bool elements = false;
-    for (TIndex node = tree.FirstChild(parent); node != TXMLTree::None;
-         node = tree.NextSibling(node))
-        elements = elements || tree.Kind(node) == TKind::Element;
-    std::vector<TComparedChild> children;
-    for (TIndex node = tree.FirstChild(parent); node != TXMLTree::None;
-         node = tree.NextSibling(node)) {
-        if (!isCharacters(tree, node)) {
-            children.push_back({node, {}});
-            continue;
+class TComparedChildren {
+public:
+    TComparedChildren(const TXMLTree &tree, TIndex parent)
+        : FTree(tree), FNext(tree.FirstChild(parent))
+    {
+        for (TIndex node = FNext; node != TXMLTree::None && !FElements;
+             node = tree.NextSibling(node))
+            FElements = tree.Kind(node) == TKind::Element;
+    }
+
+    // The next child; false after the last.
+    bool Next(TComparedChild &child)
+    {
+        while (FNext != TXMLTree::None) {
+            child.Node = FNext;
+            child.Text.clear();
+            if (!isCharacters(FTree, FNext)) {
+                FNext = FTree.NextSibling(FNext);
+                return true;
+            }
+            while (FNext != TXMLTree::None && isCharacters(FTree, FNext)) {
+                child.Text += FTree.Content(FNext);
+                FNext = FTree.NextSibling(FNext);
+            }
+            if (FElements)
+                child.Text = collapsedWhitespace(child.Text);
+            if (!child.Text.isEmpty())
+                return true;
         }
-        const QString content = tree.Content(node);
-        if (!children.empty() && isCharacters(tree, children.back().Node))
-            children.back().Text += content;
-        else
-            children.push_back({node, content});
+        return false;
     }
-    std::vector<TComparedChild> compared;
-    for (TComparedChild &child : children) {
-        const bool text = isCharacters(tree, child.Node);
-        if (text && elements)
-            child.Text = collapsedWhitespace(child.Text);
-        if (text && child.Text.isEmpty())
-            continue;
-        compared.push_back(std::move(child));
-    }
-    return compared;
-}
+
+private:
+    const TXMLTree &FTree;
+    TIndex FNext;
+    bool FElements = false;
+};
 
 bool sameChildren(const TXMLTree &a, TIndex x, const TXMLTree &b, TIndex y);
 
@@ -106,13 +114,17 @@ bool sameNode(const TXMLTree &a, const TComparedChild &x, const TXMLTree &b,
 
 bool sameChildren(const TXMLTree &a, TIndex x, const TXMLTree &b, TIndex y)
 {
-    const std::vector<TComparedChild> p = comparedChildren(a, x), q = comparedChildren(b, y);
-    if (p.size() != q.size())
-        return false;
-    for (size_t i = 0; i < p.size(); ++i)
-        if (!sameNode(a, p[i], b, q[i]))
+    TComparedChildren p(a, x), q(b, y);
+    TComparedChild one, other;
+    for (;;) {
+        const bool more = p.Next(one);
+        if (more != q.Next(other))
             return false;
-    return true;
+        if (!more)
+            return true;
+        if (!sameNode(a, one, b, other))
+            return false;
+    }
 }
 
 } // namespace
