@@ -140,7 +140,7 @@ private:
         const TKind kind = FTree.Kind(node);
         if (kind != TKind::Text && kind != TKind::CData)
             return; // comments and PIs are never edited
-        if (FTree.Content(node) == FTree.OriginalContent(node))
+        if (!FTree.HasContentEdit(node) || FTree.Content(node) == FTree.OriginalContent(node))
             return;
         const TXMLTree::TNode &record = FTree.Record(node);
         Add(record.Start, record.End, Encode(Markup(node)));
@@ -157,6 +157,8 @@ private:
         const quint32 count = FTree.AttributeCount(element);
         const quint32 first = FTree.Record(element).FirstAttribute;
         for (quint32 ref = first; ref < first + count; ++ref) {
+            if (!FTree.HasValueEdit(ref))
+                continue;
             const QString value = FTree.AttributeValue(ref);
             if (value != FTree.OriginalAttributeValue(ref)) {
                 const TXMLTree::TAttribute &was = FTree.OriginalAttribute(ref);
@@ -181,6 +183,20 @@ private:
                 separator + Encode(FTree.AttributeName(ref) + u'=' + QChar(quote) +
                                    FEscape.AttributeValue(FTree.AttributeValue(ref), quote) +
                                    QChar(quote)));
+    }
+
+    // Whether the text the load read is whitespace alone, from its units where they tell.
+    bool IsWhitespaceText(TIndex node) const
+    {
+        const TXMLTree::TNode &record = FTree.Record(node);
+        for (qsizetype at = record.Start; at < record.End; ++at) {
+            const char16_t u = U(at);
+            if (u == u'&')
+                return isWhitespaceText(FTree.OriginalContent(node)); // a reference
+            if (u != u' ' && u != u'\t' && u != u'\r' && u != u'\n')
+                return false;
+        }
+        return true;
     }
 
     // The children the load read, the removed ones too.
@@ -280,8 +296,7 @@ private:
                 else
                     Leaf(child);
                 afterKept = FTree.Record(child).End;
-                if (FTree.Kind(child) != TKind::Text ||
-                    !isWhitespaceText(FTree.OriginalContent(child)))
+                if (FTree.Kind(child) != TKind::Text || !IsWhitespaceText(child))
                     afterKeptMarkup = afterKept;
                 continue;
             }

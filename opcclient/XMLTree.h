@@ -78,6 +78,9 @@ public:
     QString Content(TIndex node) const;
     QString OriginalContent(TIndex node) const;
     void SetContent(TIndex node, const QString &value);
+    // Whether a write gave the node or attribute a value (perhaps the same as before).
+    bool HasContentEdit(TIndex node) const { return FContents.count(node) > 0; }
+    bool HasValueEdit(TAttributeRef ref) const { return FValues.count(ref) > 0; }
 
     // Attributes: those read, in the order written, then those added.
     quint32 AttributeCount(TIndex element) const { return FNodes[element].Bits >> CountShift; }
