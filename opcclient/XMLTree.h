@@ -54,7 +54,6 @@ public:
     // Reading the structure. The skipping reads leave out removed nodes.
     TKind Kind(TIndex node) const { return TKind(FNodes[node].Bits & KindMask); }
     const TNode &Record(TIndex node) const { return FNodes[node]; }
-    TIndex NodeCount() const { return TIndex(FNodes.size()); }
     bool IsRemoved(TIndex node) const { return FNodes[node].Bits & RemovedBit; }
     bool IsNew(TIndex node) const { return FNodes[node].Bits & NewBit; }
     bool IsEmptyElementTag(TIndex node) const { return FNodes[node].Bits & EmptyTagBit; }
@@ -68,7 +67,6 @@ public:
 
     // The name as written (prefix included) of an element, or the target of a PI.
     QString Name(TIndex node) const;
-    QByteArray NameUtf8(TIndex node) const { return Name(node).toUtf8(); }
     // Whether the name, or its part after the last colon, is wanted (ASCII).
     bool NameMatches(TIndex node, QLatin1StringView wanted) const;
     bool NameIs(TIndex node, QLatin1StringView wanted) const;
