@@ -7,12 +7,11 @@
 std::shared_ptr<IXMLOpcclientType> LoadOpcclient(const QString &FileName)
 {
     std::shared_ptr<TXMLDocument> document = ParseXMLFile(FileName);
-    xmlNodePtr root = xmlDocGetRootElement(document->Doc());
+    const TXMLTree::TIndex root = document->Tree().RootElement();
     // The root is bound by its name alone, letter case included, and carries no prefix.
-    if (!root || (root->ns && root->ns->prefix) ||
-        !xmlStrEqual(root->name, reinterpret_cast<const xmlChar *>("opcclient")))
+    if (root == TXMLTree::None || !document->Tree().NameIs(root, QLatin1StringView("opcclient")))
         throw EXMLRootError(
             QStringLiteral("The root element of \"%1\" is \"%2\"; \"opcclient\" was expected")
-                .arg(FileName, root ? TXMLNode(document, root).QualifiedName() : QString()));
+                .arg(FileName, root != TXMLTree::None ? document->Tree().Name(root) : QString()));
     return std::make_shared<TXMLOpcclientType>(document, root);
 }

@@ -4,17 +4,13 @@
 
 #include <QList>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
 
-using TNode = TXMLSourceMap::TNode;
-using TAttribute = TXMLSourceMap::TAttribute;
-
-QString fromXml(const QByteArray &utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+using TIndex = TXMLTree::TIndex;
+using TKind = TXMLTree::TKind;
 
 bool isBlank(char16_t u)
 {
@@ -26,10 +22,10 @@ bool isLineBreak(char16_t u)
     return u == u'\r' || u == u'\n';
 }
 
-bool isWhitespaceText(QByteArrayView content)
+bool isWhitespaceText(const QString &content)
 {
     return std::all_of(content.begin(), content.end(),
-                       [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+                       [](QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; });
 }
 
 // Escapes text for where it goes, in characters the file's encoding can hold.
@@ -105,22 +101,22 @@ struct TEdit {
 
 class TInPlaceWriter {
 public:
-    TInPlaceWriter(const TXMLSourceMap &map, const TXMLSourceText &text)
-        : FMap(map), FText(text), FU(text.Units()), FEscape(text)
+    explicit TInPlaceWriter(const TXMLTree &tree)
+        : FTree(tree), FText(tree.Text()), FEscape(tree.Text())
     {}
 
-    QByteArray Write(xmlDocPtr doc)
+    QByteArray Write()
     {
-        std::vector<xmlNodePtr> children;
-        for (xmlNodePtr node = doc->children; node; node = node->next)
-            children.push_back(node);
-        if (children != FMap.DocumentChildren())
-            throw Unplaceable();
-        for (xmlNodePtr node : children)
-            if (node->type == XML_ELEMENT_NODE)
-                Element(node, *FMap.Find(node));
+        // The document's own children are never edited.
+        for (TIndex node = FTree.AnyFirstChild(0); node != TXMLTree::None;
+             node = FTree.AnyNext(node)) {
+            if (FTree.IsNew(node) || FTree.IsRemoved(node))
+                throw Unplaceable();
+            if (FTree.Kind(node) == TKind::Element)
+                Element(node);
             else
-                Leaf(node, *FMap.Find(node));
+                Leaf(node);
+        }
         return Apply();
     }
 
@@ -131,6 +127,7 @@ private:
             QStringLiteral("The edits of the document cannot be written into its file in place"));
     }
 
+    char16_t U(qsizetype at) const { return FText.Unit(at); }
     QByteArray Encode(const QString &text) const { return FText.Encode(text); }
 
     void Add(qsizetype start, qsizetype end, const QByteArray &bytes)
@@ -138,53 +135,79 @@ private:
         FEdits.push_back({start, end, bytes, int(FEdits.size())});
     }
 
-    void Leaf(xmlNodePtr node, const TNode &original)
+    void Leaf(TIndex node)
     {
-        if (node->type != XML_TEXT_NODE && node->type != XML_CDATA_SECTION_NODE &&
-            node->type != XML_COMMENT_NODE && node->type != XML_PI_NODE)
+        const TKind kind = FTree.Kind(node);
+        if (kind != TKind::Text && kind != TKind::CData)
+            return; // comments and PIs are never edited
+        if (!FTree.HasContentEdit(node) || FTree.Content(node) == FTree.OriginalContent(node))
             return;
-        if (NodeContent(node) == FMap.Text(original.Content))
-            return;
-        Add(original.Start, original.End, Encode(Markup(node)));
+        const TXMLTree::TNode &record = FTree.Record(node);
+        Add(record.Start, record.End, Encode(Markup(node)));
     }
 
-    void Element(xmlNodePtr element, const TNode &original)
+    void Element(TIndex element)
     {
-        Attributes(element, original);
-        Children(element, original);
+        Attributes(element);
+        Children(element);
     }
 
-    void Attributes(xmlNodePtr element, const TNode &original)
+    void Attributes(TIndex element)
     {
-        std::vector<xmlAttrPtr> current;
-        for (xmlAttrPtr attribute = element->properties; attribute; attribute = attribute->next)
-            current.push_back(attribute);
-        const std::span<const TAttribute> originalAttributes = FMap.Attributes(original);
-        for (const TAttribute &was : originalAttributes)
-            if (std::find(current.begin(), current.end(), was.Node) == current.end())
-                Add(was.SpaceStart, was.ValueEnd + 1, {});
-
-        // A new attribute follows the last one as written: the same whitespace before it, the
-        // same quote.
-        const TAttribute *last = originalAttributes.empty() ? nullptr : &originalAttributes.back();
-        const qsizetype insertAt = last ? last->ValueEnd + 1 : original.NameEnd;
-        const QByteArray separator =
-            last ? FText.RawUnits(last->SpaceStart, last->NameStart) : Encode(QStringLiteral(" "));
-        const char16_t quote = last ? last->Quote : u'"';
-        for (xmlAttrPtr attribute : current) {
-            const TAttribute *was = FMap.Find(attribute);
-            const QByteArray value = AttributeValue(attribute);
-            if (!was) {
-                Add(insertAt, insertAt,
-                    separator +
-                        Encode(fromXml(QualifiedNodeName(attribute->ns, attribute->name)) + u'=' +
-                               QChar(quote) + FEscape.AttributeValue(fromXml(value), quote) +
-                               QChar(quote)));
-            } else if (value != FMap.Text(was->Value)) {
-                Add(was->ValueStart, was->ValueEnd,
-                    Encode(FEscape.AttributeValue(fromXml(value), was->Quote)));
+        const quint32 count = FTree.AttributeCount(element);
+        const quint32 first = FTree.Record(element).FirstAttribute;
+        for (quint32 ref = first; ref < first + count; ++ref) {
+            if (!FTree.HasValueEdit(ref))
+                continue;
+            const QString value = FTree.AttributeValue(ref);
+            if (value != FTree.OriginalAttributeValue(ref)) {
+                const TXMLTree::TAttribute &was = FTree.OriginalAttribute(ref);
+                Add(FTree.ValueStart(ref), was.ValueEnd,
+                    Encode(FEscape.AttributeValue(value, FTree.Quote(ref))));
             }
         }
+        const std::vector<TXMLTree::TAttributeRef> *added = FTree.AddedAttributes(element);
+        if (!added)
+            return;
+        // A new attribute follows the last one as written: the same whitespace before it, the
+        // same quote.
+        const TXMLTree::TAttribute *last =
+            count > 0 ? &FTree.OriginalAttribute(first + count - 1) : nullptr;
+        const qsizetype insertAt = last ? last->ValueEnd + 1 : FTree.NameEnd(element);
+        const QByteArray separator =
+            last ? FText.RawUnits(FTree.SpaceStart(first + count - 1), last->NameStart)
+                 : Encode(QStringLiteral(" "));
+        const char16_t quote = last ? FTree.Quote(first + count - 1) : u'"';
+        for (const TXMLTree::TAttributeRef ref : *added)
+            Add(insertAt, insertAt,
+                separator + Encode(FTree.AttributeName(ref) + u'=' + QChar(quote) +
+                                   FEscape.AttributeValue(FTree.AttributeValue(ref), quote) +
+                                   QChar(quote)));
+    }
+
+    // Whether the text the load read is whitespace alone, from its units where they tell.
+    bool IsWhitespaceText(TIndex node) const
+    {
+        const TXMLTree::TNode &record = FTree.Record(node);
+        for (qsizetype at = record.Start; at < record.End; ++at) {
+            const char16_t u = U(at);
+            if (u == u'&')
+                return isWhitespaceText(FTree.OriginalContent(node)); // a reference
+            if (u != u' ' && u != u'\t' && u != u'\r' && u != u'\n')
+                return false;
+        }
+        return true;
+    }
+
+    // The children the load read, the removed ones too.
+    std::vector<TIndex> OriginalChildren(TIndex element) const
+    {
+        std::vector<TIndex> children;
+        for (TIndex child = FTree.AnyFirstChild(element); child != TXMLTree::None;
+             child = FTree.AnyNext(child))
+            if (!FTree.IsNew(child))
+                children.push_back(child);
+        return children;
     }
 
     // The line break and indentation before the last original child that has a line to itself,
@@ -193,152 +216,143 @@ private:
         QByteArray LineBreak;
         QByteArray Indent;
     };
-    std::optional<TLayout> ChildLayout(const TNode &original) const
+    std::optional<TLayout> ChildLayout(const std::vector<TIndex> &children, qsizetype contentStart,
+                                       qsizetype contentEnd) const
     {
         for (const bool elementsOnly : {true, false}) {
-            const std::span<const xmlNodePtr> children = FMap.Children(original);
             for (auto it = children.rbegin(); it != children.rend(); ++it) {
-                if ((*it)->type == XML_TEXT_NODE ||
-                    (elementsOnly && (*it)->type != XML_ELEMENT_NODE))
+                const TKind kind = FTree.Kind(*it);
+                if (kind == TKind::Text || (elementsOnly && kind != TKind::Element))
                     continue;
-                const qsizetype start = FMap.Find(*it)->Start;
+                const qsizetype start = FTree.Record(*it).Start;
                 qsizetype p = start;
-                while (p > original.ContentStart && isBlank(FU[size_t(p - 1)]))
+                while (p > contentStart && isBlank(U(p - 1)))
                     --p;
-                qsizetype q = FMap.Find(*it)->End;
-                while (q < original.ContentEnd && isBlank(FU[size_t(q)]))
+                qsizetype q = FTree.Record(*it).End;
+                while (q < contentEnd && isBlank(U(q)))
                     ++q;
-                if (p <= original.ContentStart || !isLineBreak(FU[size_t(p - 1)]) ||
-                    q >= original.ContentEnd || !isLineBreak(FU[size_t(q)]))
+                if (p <= contentStart || !isLineBreak(U(p - 1)) || q >= contentEnd ||
+                    !isLineBreak(U(q)))
                     continue;
-                const qsizetype breakStart = FU[size_t(p - 1)] == u'\n' &&
-                                                     p - 2 >= original.ContentStart &&
-                                                     FU[size_t(p - 2)] == u'\r'
-                                                 ? p - 2
-                                                 : p - 1;
+                const qsizetype breakStart =
+                    U(p - 1) == u'\n' && p - 2 >= contentStart && U(p - 2) == u'\r' ? p - 2 : p - 1;
                 return TLayout{FText.RawUnits(breakStart, p), FText.RawUnits(p, start)};
             }
         }
         return std::nullopt;
     }
 
-    void Children(xmlNodePtr element, const TNode &original)
+    void Children(TIndex element)
     {
-        std::vector<xmlNodePtr> current;
-        for (xmlNodePtr child = element->children; child; child = child->next)
+        std::vector<TIndex> current;
+        for (TIndex child = FTree.FirstChild(element); child != TXMLTree::None;
+             child = FTree.NextSibling(child))
             current.push_back(child);
-        if (original.EmptyElementTag && current.empty())
+        const bool emptyTag = FTree.IsEmptyElementTag(element);
+        if (emptyTag && current.empty())
             return;
+        const qsizetype contentStart = FTree.ContentStart(element);
+        const qsizetype contentEnd = FTree.ContentEnd(element);
+        const std::vector<TIndex> originals = OriginalChildren(element);
 
         // Removed originals, joined when only blanks stand between them, each run taking its
         // line along when it had the line to itself.
         std::vector<std::pair<qsizetype, qsizetype>> removed;
-        for (xmlNodePtr child : FMap.Children(original)) {
-            if (child->parent == element)
+        for (const TIndex child : originals) {
+            if (!FTree.IsRemoved(child))
                 continue;
-            const TNode *was = FMap.Find(child);
-            if (!removed.empty() &&
-                std::all_of(FU.begin() + removed.back().second, FU.begin() + was->Start, isBlank))
-                removed.back().second = was->End;
+            const TXMLTree::TNode &was = FTree.Record(child);
+            bool blanks = !removed.empty();
+            for (qsizetype i = blanks ? removed.back().second : 0; blanks && i < was.Start; ++i)
+                blanks = isBlank(U(i));
+            if (blanks)
+                removed.back().second = was.End;
             else
-                removed.emplace_back(was->Start, was->End);
+                removed.emplace_back(was.Start, was.End);
         }
         for (auto [start, end] : removed) {
             qsizetype p = start;
-            while (p > original.ContentStart && isBlank(FU[size_t(p - 1)]))
+            while (p > contentStart && isBlank(U(p - 1)))
                 --p;
             qsizetype q = end;
-            while (q < original.ContentEnd && isBlank(FU[size_t(q)]))
+            while (q < contentEnd && isBlank(U(q)))
                 ++q;
-            if (p > original.ContentStart && isLineBreak(FU[size_t(p - 1)]) &&
-                q < original.ContentEnd && isLineBreak(FU[size_t(q)])) {
+            if (p > contentStart && isLineBreak(U(p - 1)) && q < contentEnd && isLineBreak(U(q))) {
                 start = p;
-                end = q + (FU[size_t(q)] == u'\r' && q + 1 < original.ContentEnd &&
-                                   FU[size_t(q + 1)] == u'\n'
-                               ? 2
-                               : 1);
+                end = q + (U(q) == u'\r' && q + 1 < contentEnd && U(q + 1) == u'\n' ? 2 : 1);
             }
             Add(start, end, {});
         }
 
-        const std::optional<TLayout> layout = ChildLayout(original);
+        std::optional<TLayout> layout;
+        bool layoutFound = false;
         QByteArray opened; // new children of an empty element tag, written inside a start and end
-        qsizetype afterKept = original.ContentStart;       // end of the last kept original so far
-        qsizetype afterKeptMarkup = original.ContentStart; // ... not counting whitespace text
-        for (xmlNodePtr child : current) {
-            if (const TNode *was = FMap.Find(child)) {
-                if (child->type == XML_ELEMENT_NODE)
-                    Element(child, *was);
+        qsizetype afterKept = contentStart;       // end of the last kept original so far
+        qsizetype afterKeptMarkup = contentStart; // ... not counting whitespace text
+        for (const TIndex child : current) {
+            if (!FTree.IsNew(child)) {
+                if (FTree.Kind(child) == TKind::Element)
+                    Element(child);
                 else
-                    Leaf(child, *was);
-                afterKept = was->End;
-                if (child->type != XML_TEXT_NODE || !isWhitespaceText(FMap.Text(was->Content)))
-                    afterKeptMarkup = was->End;
+                    Leaf(child);
+                afterKept = FTree.Record(child).End;
+                if (FTree.Kind(child) != TKind::Text || !IsWhitespaceText(child))
+                    afterKeptMarkup = afterKept;
                 continue;
             }
             const QString written = Serialise(child);
             if (written.isEmpty())
                 continue;
-            if (original.EmptyElementTag)
+            if (!layoutFound) {
+                layout = ChildLayout(originals, contentStart, contentEnd);
+                layoutFound = true;
+            }
+            if (emptyTag)
                 opened += Encode(written);
-            else if (layout && child->type != XML_TEXT_NODE)
+            else if (layout && FTree.Kind(child) != TKind::Text)
                 Add(afterKeptMarkup, afterKeptMarkup,
                     layout->LineBreak + layout->Indent + Encode(written));
             else
                 Add(afterKept, afterKept, Encode(written));
         }
-        if (!opened.isEmpty())
-            Add(original.TagClose, original.ContentStart,
+        if (!opened.isEmpty()) {
+            const TXMLTree::TNode &record = FTree.Record(element);
+            Add(FTree.TagClose(element), contentStart,
                 Encode(QStringLiteral(">")) + opened + Encode(QStringLiteral("</")) +
-                    FText.RawUnits(original.Start + 1, original.NameEnd) +
+                    FText.RawUnits(record.Start + 1, FTree.NameEnd(element)) +
                     Encode(QStringLiteral(">")));
+        }
     }
 
     // A node the load did not read, with everything below it.
-    QString Serialise(xmlNodePtr node) const
+    QString Serialise(TIndex node) const
     {
-        if (FMap.Find(node))
+        if (!FTree.IsNew(node))
             throw Unplaceable(); // an original node moved under a new one
         return Markup(node);
     }
 
-    QString Markup(xmlNodePtr node) const
+    QString Markup(TIndex node) const
     {
-        switch (node->type) {
-        case XML_ELEMENT_NODE: {
-            const QString name = fromXml(QualifiedNodeName(node->ns, node->name));
+        switch (FTree.Kind(node)) {
+        case TKind::Element: {
+            const QString name = FTree.Name(node);
             QString out = u'<' + name;
-            for (xmlNsPtr ns = node->nsDef; ns; ns = ns->next)
-                out += QStringLiteral(" xmlns") +
-                       (ns->prefix ? u':' + fromXml(QualifiedNodeName(nullptr, ns->prefix))
-                                   : QString()) +
-                       QStringLiteral("=\"") +
-                       FEscape.AttributeValue(fromXml(QualifiedNodeName(nullptr, ns->href)), u'"') +
-                       u'"';
-            for (xmlAttrPtr attribute = node->properties; attribute; attribute = attribute->next)
-                out += u' ' + fromXml(QualifiedNodeName(attribute->ns, attribute->name)) +
-                       QStringLiteral("=\"") +
-                       FEscape.AttributeValue(fromXml(AttributeValue(attribute)), u'"') + u'"';
-            if (!node->children)
+            for (const TXMLTree::TAttributeRef ref : FTree.Attributes(node))
+                out += u' ' + FTree.AttributeName(ref) + QStringLiteral("=\"") +
+                       FEscape.AttributeValue(FTree.AttributeValue(ref), u'"') + u'"';
+            const TIndex first = FTree.FirstChild(node);
+            if (first == TXMLTree::None)
                 return out + QStringLiteral("/>");
             out += u'>';
-            for (xmlNodePtr child = node->children; child; child = child->next)
+            for (TIndex child = first; child != TXMLTree::None; child = FTree.NextSibling(child))
                 out += Serialise(child);
             return out + QStringLiteral("</") + name + u'>';
         }
-        case XML_TEXT_NODE:
-            return FEscape.Text(fromXml(NodeContent(node)));
-        case XML_CDATA_SECTION_NODE:
-            return FEscape.CData(fromXml(NodeContent(node)));
-        case XML_COMMENT_NODE:
-            return QStringLiteral("<!--") + fromXml(NodeContent(node)) + QStringLiteral("-->");
-        case XML_PI_NODE: {
-            const QString content = fromXml(NodeContent(node));
-            return QStringLiteral("<?") + fromXml(QualifiedNodeName(nullptr, node->name)) +
-                   (content.isEmpty() ? QString() : u' ' + content) + QStringLiteral("?>");
-        }
-        case XML_ENTITY_REF_NODE:
-            return u'&' + fromXml(QualifiedNodeName(nullptr, node->name)) + u';';
+        case TKind::Text:
+            return FEscape.Text(FTree.Content(node));
+        case TKind::CData:
+            return FEscape.CData(FTree.Content(node));
         default:
             throw Unplaceable();
         }
@@ -356,6 +370,8 @@ private:
             return a.Order < b.Order;
         });
         const QByteArray &raw = FText.Raw();
+        if (FEdits.empty())
+            return raw;
         QByteArray out;
         out.reserve(raw.size() + 256);
         out.append(raw.constData(), FText.ByteOffset(0));
@@ -363,25 +379,26 @@ private:
         for (const TEdit &edit : FEdits) {
             if (edit.Start < copied)
                 throw Unplaceable();
-            out.append(FText.RawUnits(copied, edit.Start));
+            out.append(raw.constData() + FText.ByteOffset(copied),
+                       FText.ByteOffset(edit.Start) - FText.ByteOffset(copied));
             out.append(edit.Bytes);
             copied = edit.End;
         }
         // Past the last unit: a trailing byte that makes no whole unit, as read.
-        out.append(raw.mid(FText.ByteOffset(copied)));
+        out.append(raw.constData() + FText.ByteOffset(copied),
+                   raw.size() - FText.ByteOffset(copied));
         return out;
     }
 
-    const TXMLSourceMap &FMap;
+    const TXMLTree &FTree;
     const TXMLSourceText &FText;
-    const std::u16string &FU;
     TEscaper FEscape;
     std::vector<TEdit> FEdits;
 };
 
 } // namespace
 
-QByteArray WriteInPlace(xmlDocPtr doc, const TXMLSourceMap &map, const TXMLSourceText &text)
+QByteArray WriteInPlace(const TXMLTree &tree)
 {
-    return TInPlaceWriter(map, text).Write(doc);
+    return TInPlaceWriter(tree).Write();
 }

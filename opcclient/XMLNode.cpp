@@ -6,29 +6,6 @@
 
 namespace {
 
-const xmlChar *xmlText(const char *text)
-{
-    return reinterpret_cast<const xmlChar *>(text);
-}
-
-QString qualified(const xmlNs *ns, const xmlChar *name)
-{
-    QString result = FromXmlChars(name);
-    if (ns && ns->prefix)
-        result.prepend(FromXmlChars(ns->prefix) + QLatin1Char(':'));
-    return result;
-}
-
-// Name or name without prefix equals wanted. libxml2 keeps a bound prefix in ns and leaves an
-// unbound one in the name itself, so both places are looked at.
-bool nameMatches(const xmlNs *ns, const xmlChar *name, const char *wanted)
-{
-    const QString full = qualified(ns, name);
-    const QString local = full.mid(full.lastIndexOf(QLatin1Char(':')) + 1);
-    const QString target = QString::fromUtf8(wanted);
-    return full == target || local == target;
-}
-
 bool isXmlChar(char32_t c)
 {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
@@ -37,12 +14,7 @@ bool isXmlChar(char32_t c)
 
 } // namespace
 
-QString FromXmlChars(const xmlChar *text)
-{
-    return text ? QString::fromUtf8(reinterpret_cast<const char *>(text)) : QString();
-}
-
-QByteArray ToXmlChars(const QString &value, const QString &where)
+void CheckXmlChars(const QString &value, const QString &where)
 {
     for (qsizetype i = 0; i < value.size(); ++i) {
         char32_t c = value[i].unicode();
@@ -56,43 +28,40 @@ QByteArray ToXmlChars(const QString &value, const QString &where)
                     .arg(where)
                     .arg(quint32(c), 4, 16, QLatin1Char('0')));
     }
-    return value.toUtf8();
 }
 
-TXMLNode::TXMLNode(std::shared_ptr<TXMLDocument> document, xmlNodePtr node)
+TXMLNode::TXMLNode(std::shared_ptr<TXMLDocument> document, TXMLTree::TIndex node)
     : FDocument(std::move(document)), FNode(node)
 {}
 
 QString TXMLNode::QualifiedName() const
 {
-    return qualified(FNode->ns, FNode->name);
+    return Tree().Name(FNode);
 }
 
-xmlAttrPtr TXMLNode::AttributeNode(const char *name) const
+TXMLTree::TAttributeRef TXMLNode::AttributeNode(const char *name) const
 {
-    for (xmlAttrPtr attribute = FNode->properties; attribute; attribute = attribute->next)
-        if (nameMatches(attribute->ns, attribute->name, name))
-            return attribute;
-    return xmlNewProp(FNode, xmlText(name), xmlText(""));
+    const TXMLTree::TAttributeRef found = Tree().FindAttribute(FNode, QLatin1StringView(name));
+    return found != TXMLTree::None ? found : Tree().AddAttribute(FNode, QByteArray(name));
 }
 
-xmlNodePtr TXMLNode::ChildElement(const char *name) const
+TXMLTree::TIndex TXMLNode::ChildElement(const char *name) const
 {
-    for (xmlNodePtr child = FNode->children; child; child = child->next)
-        if (child->type == XML_ELEMENT_NODE && nameMatches(child->ns, child->name, name))
+    TXMLTree &tree = Tree();
+    const QLatin1StringView wanted(name);
+    for (TXMLTree::TIndex child = tree.FirstChild(FNode); child != TXMLTree::None;
+         child = tree.NextSibling(child))
+        if (tree.Kind(child) == TXMLTree::TKind::Element && tree.NameMatches(child, wanted))
             return child;
-    xmlNodePtr element = xmlNewDocNode(FNode->doc, nullptr, xmlText(name), nullptr);
-    return xmlAddChild(FNode, element);
+    const TXMLTree::TIndex element = tree.NewElement(QByteArray(name));
+    tree.Append(FNode, element);
+    return element;
 }
 
 QString TXMLNode::ReadText(const char *attribute) const
 {
-    xmlChar *value = xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(AttributeNode(attribute)));
-    const QString text = FromXmlChars(value);
-    xmlFree(value);
-    return text;
+    return Tree().AttributeValue(AttributeNode(attribute));
 }
-
 int TXMLNode::ReadInteger(const char *attribute) const
 {
     const QString text = ReadText(attribute);
@@ -117,15 +86,10 @@ int TXMLNode::ReadInteger(const char *attribute) const
 
 void TXMLNode::WriteText(const char *attribute, const QString &value) const
 {
-    const QByteArray utf8 =
-        ToXmlChars(value, QStringLiteral("attribute \"%1\"").arg(QString::fromUtf8(attribute)));
-    xmlAttrPtr node = AttributeNode(attribute);
-    // The value replaces the found attribute's children in place, so the attribute keeps its
-    // position; it is one plain text node, never parsed for entity references.
-    xmlFreeNodeList(node->children);
-    xmlNodePtr text = xmlNewDocText(node->doc, xmlText(utf8.constData()));
-    text->parent = reinterpret_cast<xmlNodePtr>(node);
-    node->children = node->last = text;
+    CheckXmlChars(value, QStringLiteral("attribute \"%1\"").arg(QString::fromUtf8(attribute)));
+    // The found attribute keeps its position; the value is taken as it is, never parsed for
+    // references.
+    Tree().SetAttributeValue(AttributeNode(attribute), value);
 }
 
 void TXMLNode::WriteInteger(const char *attribute, int value) const
@@ -133,14 +97,20 @@ void TXMLNode::WriteInteger(const char *attribute, int value) const
     WriteText(attribute, QString::number(value));
 }
 
-xmlNodePtr TXMLNode::SingleTextNode(const char *element) const
+TXMLTree::TIndex TXMLNode::SingleTextNode(const char *element) const
 {
-    xmlNodePtr holder = ChildElement(element);
-    if (!holder->children)
-        return xmlAddChild(holder, xmlNewDocText(holder->doc, xmlText("")));
-    const xmlNodePtr only = holder->children;
-    if (only->next || (only->type != XML_TEXT_NODE && only->type != XML_CDATA_SECTION_NODE))
+    TXMLTree &tree = Tree();
+    const TXMLTree::TIndex holder = ChildElement(element);
+    const TXMLTree::TIndex only = tree.FirstChild(holder);
+    if (only == TXMLTree::None) {
+        const TXMLTree::TIndex text = tree.NewText(QString());
+        tree.Append(holder, text);
+        return text;
+    }
+    const TXMLTree::TKind kind = tree.Kind(only);
+    if (tree.NextSibling(only) != TXMLTree::None ||
+        (kind != TXMLTree::TKind::Text && kind != TXMLTree::TKind::CData))
         throw EXMLNodeError(QStringLiteral("Element \"%1\" does not hold a single text node")
-                                .arg(qualified(holder->ns, holder->name)));
+                                .arg(tree.Name(holder)));
     return only;
 }

@@ -3,7 +3,6 @@
 #include "XMLDocument.h"
 
 #include <QString>
-#include <libxml/tree.h>
 #include <memory>
 
 // The element under a binding and the lookups the bindings share. A lookup finds the first
@@ -11,16 +10,17 @@
 // the wanted name, and adds an empty one when there is none: reads can change the document.
 class TXMLNode {
 public:
-    TXMLNode(std::shared_ptr<TXMLDocument> document, xmlNodePtr node);
+    TXMLNode(std::shared_ptr<TXMLDocument> document, TXMLTree::TIndex node);
     virtual ~TXMLNode() = default;
 
-    xmlNodePtr Node() const { return FNode; }
+    TXMLTree::TIndex Node() const { return FNode; }
+    TXMLTree &Tree() const { return FDocument->Tree(); }
     const std::shared_ptr<TXMLDocument> &Document() const { return FDocument; }
     QString QualifiedName() const;
 
 protected:
-    xmlAttrPtr AttributeNode(const char *name) const;
-    xmlNodePtr ChildElement(const char *name) const;
+    TXMLTree::TAttributeRef AttributeNode(const char *name) const;
+    TXMLTree::TIndex ChildElement(const char *name) const;
 
     QString ReadText(const char *attribute) const;
     int ReadInteger(const char *attribute) const;
@@ -29,11 +29,11 @@ protected:
 
     // The single text (or CDATA) child of the child element `element`; an element without
     // children gains an empty text node first. Throws EXMLNodeError otherwise.
-    xmlNodePtr SingleTextNode(const char *element) const;
+    TXMLTree::TIndex SingleTextNode(const char *element) const;
 
 private:
     std::shared_ptr<TXMLDocument> FDocument;
-    xmlNodePtr FNode;
+    TXMLTree::TIndex FNode;
 };
 
 // The generic node operations every binding shares, over the interface it implements.
@@ -44,7 +44,5 @@ public:
     std::shared_ptr<IXMLDocument> OwnerDocument() const override { return Document(); }
 };
 
-// Text to and from libxml2's UTF-8.
-QString FromXmlChars(const xmlChar *text);
 // Throws EXMLNodeError when value holds a character that an XML 1.0 file cannot carry.
-QByteArray ToXmlChars(const QString &value, const QString &where);
+void CheckXmlChars(const QString &value, const QString &where);

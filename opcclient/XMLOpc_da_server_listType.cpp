@@ -18,10 +18,12 @@ quint64 NoteListChange()
 
 const char *const ItemName = "server";
 
-bool isItem(xmlNodePtr node)
+using TIndex = TXMLTree::TIndex;
+
+bool isItem(const TXMLTree &tree, TIndex node)
 {
-    return node->type == XML_ELEMENT_NODE && !(node->ns && node->ns->prefix) &&
-           xmlStrEqual(node->name, reinterpret_cast<const xmlChar *>(ItemName));
+    return tree.Kind(node) == TXMLTree::TKind::Element &&
+           tree.NameIs(node, QLatin1StringView(ItemName));
 }
 
 EXMLIndexError indexError(int index, int count)
@@ -33,13 +35,15 @@ EXMLIndexError indexError(int index, int count)
 
 } // namespace
 
-const TXMLItemList<xmlNodePtr> &TXMLOpc_da_server_listType::Items() const
+const TXMLItemList<TIndex> &TXMLOpc_da_server_listType::Items() const
 {
     const quint64 current = ListChanges;
     if (FItemsVersion != current) {
         FItems.Clear();
-        for (xmlNodePtr child = Node()->children; child; child = child->next)
-            if (isItem(child))
+        const TXMLTree &tree = Tree();
+        for (TIndex child = tree.FirstChild(Node()); child != TXMLTree::None;
+             child = tree.NextSibling(child))
+            if (isItem(tree, child))
                 FItems.Append(child);
         FItemsVersion = current;
     }
@@ -48,27 +52,26 @@ const TXMLItemList<xmlNodePtr> &TXMLOpc_da_server_listType::Items() const
 
 void TXMLOpc_da_server_listType::Unlink(int Index)
 {
-    Document()->Unlink(Items().At(size_t(Index)));
+    Tree().SetRemoved(Items().At(size_t(Index)), true);
     // This list's items stay known without another walk.
     FItems.Erase(size_t(Index));
     FItemsVersion = NoteListChange();
 }
 
-xmlNodePtr TXMLOpc_da_server_listType::ItemAt(int Index) const
+TIndex TXMLOpc_da_server_listType::ItemAt(int Index) const
 {
-    const TXMLItemList<xmlNodePtr> &items = Items();
+    const TXMLItemList<TIndex> &items = Items();
     if (Index < 0 || Index >= int(items.Size()))
         throw indexError(Index, int(items.Size()));
     return items.At(size_t(Index));
 }
 
-xmlNodePtr TXMLOpc_da_server_listType::NewServerElement() const
+TIndex TXMLOpc_da_server_listType::NewServerElement() const
 {
-    return xmlNewDocNode(Node()->doc, nullptr, reinterpret_cast<const xmlChar *>(ItemName),
-                         nullptr);
+    return Tree().NewElement(QByteArray(ItemName));
 }
 
-std::shared_ptr<IXMLServerType> TXMLOpc_da_server_listType::Bind(xmlNodePtr server) const
+std::shared_ptr<IXMLServerType> TXMLOpc_da_server_listType::Bind(TIndex server) const
 {
     return std::make_shared<TXMLServerType>(Document(), server);
 }
@@ -92,12 +95,12 @@ void TXMLOpc_da_server_listType::Clear()
 
 namespace {
 
-// Where a deleted server stood: its list and the node before it (none for the first child).
+// A deleted server: it stays in its list, marked removed, so that it is put back where it stood.
 class TRemovedServer : public IXMLRemovedItem {
 public:
-    xmlNodePtr Node = nullptr;
-    xmlNodePtr Parent = nullptr;
-    xmlNodePtr Previous = nullptr;
+    std::shared_ptr<TXMLDocument> Document;
+    TIndex Node = TXMLTree::None;
+    TIndex Parent = TXMLTree::None;
 };
 
 } // namespace
@@ -105,9 +108,9 @@ public:
 std::shared_ptr<IXMLRemovedItem> TXMLOpc_da_server_listType::DeleteRestorable(int Index)
 {
     auto removed = std::make_shared<TRemovedServer>();
+    removed->Document = Document();
     removed->Node = ItemAt(Index);
     removed->Parent = Node();
-    removed->Previous = removed->Node->prev;
     Unlink(Index);
     return removed;
 }
@@ -115,16 +118,11 @@ std::shared_ptr<IXMLRemovedItem> TXMLOpc_da_server_listType::DeleteRestorable(in
 void TXMLOpc_da_server_listType::Restore(const std::shared_ptr<IXMLRemovedItem> &Removed)
 {
     const auto *removed = dynamic_cast<const TRemovedServer *>(Removed.get());
-    if (!removed || removed->Parent != Node())
+    if (!removed || removed->Document != Document() || removed->Parent != Node())
         throw EXMLNodeError(QStringLiteral("The server cannot be put back into this list"));
-    Document()->Relink(removed->Node);
-    // An element never merges with a neighbouring text node, so the neighbours stay as they were.
-    if (removed->Previous)
-        xmlAddNextSibling(removed->Previous, removed->Node);
-    else if (Node()->children)
-        xmlAddPrevSibling(Node()->children, removed->Node);
-    else
-        xmlAddChild(Node(), removed->Node);
+    // Restores come in the reverse order of the deletes, so the neighbours it had when it was
+    // deleted are its neighbours in the list again.
+    Tree().SetRemoved(removed->Node, false);
     FItemsVersion = 0;
     NoteListChange();
 }
@@ -138,7 +136,7 @@ void TXMLOpc_da_server_listType::Delete(int Index)
 int TXMLOpc_da_server_listType::Remove(const std::shared_ptr<IXMLNode> &Node)
 {
     const auto *bound = dynamic_cast<const TXMLNode *>(Node.get());
-    if (!bound)
+    if (!bound || bound->Document() != Document())
         return -1;
     const std::ptrdiff_t found = Items().IndexOf(bound->Node());
     if (found < 0)
@@ -156,19 +154,27 @@ std::shared_ptr<IXMLServerType> TXMLOpc_da_server_listType::GetServer(int Index)
 std::shared_ptr<IXMLServerType> TXMLOpc_da_server_listType::Add()
 {
     NoteListChange();
-    return Bind(xmlAddChild(Node(), NewServerElement()));
+    const TIndex server = NewServerElement();
+    Tree().Append(Node(), server);
+    return Bind(server);
 }
 
 std::shared_ptr<IXMLServerType> TXMLOpc_da_server_listType::Insert(int Index)
 {
+    const TXMLTree &tree = Tree();
     int childCount = 0;
-    xmlNodePtr before = nullptr;
-    for (xmlNodePtr child = Node()->children; child; child = child->next, ++childCount)
+    TIndex before = TXMLTree::None;
+    for (TIndex child = tree.FirstChild(Node()); child != TXMLTree::None;
+         child = tree.NextSibling(child), ++childCount)
         if (childCount == Index)
             before = child;
     if (Index < 0 || Index > childCount)
         throw indexError(Index, childCount);
-    xmlNodePtr server = NewServerElement();
+    const TIndex server = NewServerElement();
     NoteListChange();
-    return Bind(before ? xmlAddPrevSibling(before, server) : xmlAddChild(Node(), server));
+    if (before != TXMLTree::None)
+        Tree().InsertBefore(Node(), before, server);
+    else
+        Tree().Append(Node(), server);
+    return Bind(server);
 }

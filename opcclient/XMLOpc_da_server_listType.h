@@ -27,12 +27,12 @@ public:
 private:
     // The items in document order. Kept between calls, so that walking the list by index takes
     // linear time; every change of any server list made through a binding makes it stale.
-    const TXMLItemList<xmlNodePtr> &Items() const;
+    const TXMLItemList<TXMLTree::TIndex> &Items() const;
     void Unlink(int Index);
-    xmlNodePtr ItemAt(int Index) const;
-    xmlNodePtr NewServerElement() const;
-    std::shared_ptr<IXMLServerType> Bind(xmlNodePtr server) const;
+    TXMLTree::TIndex ItemAt(int Index) const;
+    TXMLTree::TIndex NewServerElement() const;
+    std::shared_ptr<IXMLServerType> Bind(TXMLTree::TIndex server) const;
 
-    mutable TXMLItemList<xmlNodePtr> FItems;
+    mutable TXMLItemList<TXMLTree::TIndex> FItems;
     mutable quint64 FItemsVersion = 0; // 0: never collected
 };

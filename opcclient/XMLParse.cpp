@@ -1,12 +1,15 @@
 #include "XMLParse.h"
 
 #include "XMLErrors.h"
+#include "XMLParseState.h"
 #include "XMLSystemEncodings.h"
+#include "XMLTreeBuilder.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <algorithm>
+#include <cstring>
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -14,23 +17,8 @@
 
 namespace {
 
-// The first error the parser reports. libxml2 may go on reporting follow-up errors after the
-// first; the first one names the real fault.
-struct TFirstError {
-    bool Set = false;
-    QString Reason;
-    int Line = 0;
-};
-
 // A configuration file is a few kilobytes; anything near this size is not one.
 constexpr qint64 MaxFileSize = qint64(64) << 20;
-
-// What the parser reports to the error and entity callbacks.
-struct TParseState {
-    TFirstError FirstError;
-    // The line of the first entity declaration; 0 while none was met.
-    int EntityDeclarationLine = 0;
-};
 
 QString decodeQuote(const QByteArray &source, QByteArrayView bytes);
 
@@ -161,6 +149,23 @@ QByteArrayView lineBytes(const QByteArray &source, int line, qsizetype maxUnits)
     return QByteArrayView(source).sliced(at, stop - at);
 }
 
+// The source handed to the parser a piece at a time: from memory libxml2 would first copy all
+// of it, a second file's worth for the length of the parse.
+struct TSourceReader {
+    const QByteArray *Source = nullptr;
+    qsizetype Position = 0;
+
+    static int Read(void *context, char *buffer, int length)
+    {
+        auto *reader = static_cast<TSourceReader *>(context);
+        const auto count =
+            int(std::min<qsizetype>(length, reader->Source->size() - reader->Position));
+        std::memcpy(buffer, reader->Source->constData() + reader->Position, size_t(count));
+        reader->Position += count;
+        return count;
+    }
+};
+
 struct TParserContext {
     xmlParserCtxtPtr Ptr = xmlNewParserCtxt();
     ~TParserContext() { xmlFreeParserCtxt(Ptr); }
@@ -180,6 +185,37 @@ QString FormatParseError(const QString &reason, int line, const QByteArray &sour
     }
     return reason + QStringLiteral("\r\nLine: ") + QString::number(line) + QStringLiteral("\r\n") +
            sourceLine;
+}
+
+TParsedSource ParseSource(const QByteArray &source, const QByteArray &url)
+{
+    TParsedSource parsed;
+    parsed.Builder = std::make_unique<TXMLTreeBuilder>(source);
+    xmlInitParser();
+    RegisterSystemEncodings();
+    TParserContext context;
+    if (!context.Ptr)
+        throw EXMLParseError(FormatParseError(QStringLiteral("Out of memory"), 0, {}));
+    TParseState state;
+    state.Builder = parsed.Builder.get();
+    context.Ptr->_private = &state;
+    context.Ptr->sax->serror = collectError;
+    context.Ptr->sax->entityDecl = refuseEntityDeclaration;
+    TXMLTreeBuilder::Install(context.Ptr->sax);
+
+    // Whitespace, comments and CDATA are reported; nothing is fetched from outside the file,
+    // and NOENT/DTDLOAD/HUGE stay off. Entity declarations are refused outright.
+    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    TSourceReader reader{&source, 0};
+    xmlDocPtr doc = xmlCtxtReadIO(context.Ptr, TSourceReader::Read, nullptr, &reader,
+                                  url.isEmpty() ? nullptr : url.constData(), nullptr, options);
+    // libxml2's document holds no more than the document type: the builder keeps the rest.
+    parsed.WellFormed = doc && context.Ptr->wellFormed;
+    parsed.NamespacesWellFormed = context.Ptr->nsWellFormed;
+    xmlFreeDoc(doc);
+    parsed.EntityDeclarationLine = state.EntityDeclarationLine;
+    parsed.FirstError = state.FirstError;
+    return parsed;
 }
 
 namespace {
@@ -219,45 +255,30 @@ std::shared_ptr<TXMLDocument> ParseNamedFile(const QString &FileName)
     if (source.size() > MaxFileSize)
         throw tooLarge();
 
-    xmlInitParser();
-    RegisterSystemEncodings();
-    TParserContext context;
-    if (!context.Ptr)
-        throw EXMLParseError(FormatParseError(QStringLiteral("Out of memory"), 0, {}));
-    TParseState state;
-    context.Ptr->_private = &state;
-    context.Ptr->sax->serror = collectError;
-    context.Ptr->sax->entityDecl = refuseEntityDeclaration;
-
-    // Whitespace, comments and CDATA stay as nodes; nothing is fetched from outside the file,
-    // and NOENT/DTDLOAD/HUGE stay off. Entity declarations are refused outright.
-    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    const QByteArray url = QFile::encodeName(FileName);
-    xmlDocPtr doc = xmlCtxtReadMemory(context.Ptr, source.constData(), int(source.size()),
-                                      url.constData(), nullptr, options);
-    if (state.EntityDeclarationLine > 0) {
-        xmlFreeDoc(doc);
+    TParsedSource parsed = ParseSource(source, QFile::encodeName(FileName));
+    if (parsed.EntityDeclarationLine > 0)
         throw EXMLParseError(FormatParseError(
             QStringLiteral("it declares an entity; a configuration file must not declare "
                            "entities"),
-            state.EntityDeclarationLine, source));
-    }
-    const TFirstError &firstError = state.FirstError;
-    if (!doc || !context.Ptr->wellFormed || firstError.Set) {
-        xmlFreeDoc(doc);
+            parsed.EntityDeclarationLine, source));
+    const TFirstError &firstError = parsed.FirstError;
+    if (!parsed.WellFormed || firstError.Set) {
         const QString reason = QStringLiteral("not well-formed XML: ") +
                                (firstError.Set ? firstError.Reason
                                                : QStringLiteral("The document is not well-formed"));
         throw EXMLParseError(
             FormatParseError(reason, firstError.Line, BeginsAsXml(source) ? source : QByteArray()));
     }
-    // The converter the parser ended with is the encoding it read the file in.
-    const xmlParserInputPtr input = context.Ptr->input;
-    const char *encoding =
-        input && input->buf && input->buf->encoder ? input->buf->encoder->name : nullptr;
+    std::unique_ptr<TXMLTree> tree = parsed.Builder->Finish(); // throws for its encoding
+    if (!tree)
+        throw EXMLParseError(FormatParseError(
+            QStringLiteral("The markup of the file in %1 could not be located node by node; it "
+                           "cannot be edited in place")
+                .arg(parsed.Builder->EncodingName()),
+            0, {}));
     TContentHash hash;
     hash.Add(source);
-    return std::make_shared<TXMLDocument>(doc, source, encoding,
+    return std::make_shared<TXMLDocument>(std::move(tree),
                                           TFileStamp::Of(FileName, source.size(), hash.Result()));
 }
 

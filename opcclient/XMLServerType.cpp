@@ -22,7 +22,7 @@ int TXMLServerType::GetEnabled()
 
 QString TXMLServerType::GetAuthInfo()
 {
-    return FromXmlChars(SingleTextNode("authInfo")->content);
+    return Tree().Content(SingleTextNode("authInfo"));
 }
 
 void TXMLServerType::SetHost(const QString &Value)
@@ -47,8 +47,7 @@ void TXMLServerType::SetEnabled(int Value)
 
 void TXMLServerType::SetAuthInfo(const QString &Value)
 {
-    const QByteArray utf8 = ToXmlChars(Value, QStringLiteral("element \"authInfo\""));
-    // A text node's content is stored as given; escaping happens when the file is written.
-    xmlNodeSetContent(SingleTextNode("authInfo"),
-                      reinterpret_cast<const xmlChar *>(utf8.constData()));
+    CheckXmlChars(Value, QStringLiteral("element \"authInfo\""));
+    // A text node's content is kept as given; escaping happens when the file is written.
+    Tree().SetContent(SingleTextNode("authInfo"), Value);
 }

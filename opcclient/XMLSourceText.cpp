@@ -66,19 +66,8 @@ TXMLSourceText::TXMLSourceText(const QByteArray &raw, const char *parserEncoding
     if (FForm == TForm::Utf16LE || FForm == TForm::Utf16BE) {
         FUnitBytes = 2;
         FName = FForm == TForm::Utf16LE ? "UTF-16LE" : "UTF-16BE";
-        const qsizetype count = (raw.size() - FMarkBytes) / 2;
-        FUnits.resize(size_t(count));
-        const auto *bytes = reinterpret_cast<const unsigned char *>(raw.constData() + FMarkBytes);
-        for (qsizetype i = 0; i < count; ++i) {
-            const char16_t first = bytes[2 * i], second = bytes[2 * i + 1];
-            FUnits[size_t(i)] = FForm == TForm::Utf16LE ? char16_t(first | second << 8)
-                                                        : char16_t(first << 8 | second);
-        }
-    } else {
-        FUnits.resize(size_t(raw.size() - FMarkBytes));
-        for (qsizetype i = FMarkBytes; i < raw.size(); ++i)
-            FUnits[size_t(i - FMarkBytes)] = char16_t(static_cast<unsigned char>(raw[i]));
     }
+    FSize = (raw.size() - FMarkBytes) / FUnitBytes;
 
     if (FForm != TForm::CodePage)
         return;
@@ -168,6 +157,40 @@ QByteArray TXMLSourceText::Encode(QStringView text) const
         bytes.append(EncodeCodePoint(c, &ok));
     }
     return bytes;
+}
+
+QString TXMLSourceText::Decode(qsizetype from, qsizetype to) const
+{
+    const char *bytes = FRaw.constData() + ByteOffset(from);
+    const qsizetype count = to - from;
+    bool ascii = true;
+    for (qsizetype i = from; i < to && ascii; ++i)
+        ascii = Unit(i) < 0x80;
+    if (ascii && FUnitBytes == 1)
+        return QString::fromLatin1(bytes, count);
+    switch (FForm) {
+    case TForm::Utf8:
+        return QString::fromUtf8(bytes, count);
+    case TForm::Utf16LE:
+    case TForm::Utf16BE: {
+        QString text(count, Qt::Uninitialized);
+        for (qsizetype i = 0; i < count; ++i)
+            text[i] = QChar(Unit(from + i));
+        return text;
+    }
+    case TForm::CodePage:
+        break;
+    }
+    xmlBufferPtr in = xmlBufferCreate();
+    xmlBufferPtr out = xmlBufferCreate();
+    QString text;
+    if (in && out && xmlBufferAdd(in, reinterpret_cast<const xmlChar *>(bytes), int(count)) == 0 &&
+        xmlCharEncInFunc(FHandler, out, in) >= 0)
+        text = QString::fromUtf8(reinterpret_cast<const char *>(xmlBufferContent(out)),
+                                 xmlBufferLength(out));
+    xmlBufferFree(in);
+    xmlBufferFree(out);
+    return text;
 }
 
 QString TXMLSourceText::EncodingName() const

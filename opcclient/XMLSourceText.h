@@ -4,12 +4,12 @@
 #include <QString>
 #include <QStringView>
 #include <libxml/encoding.h>
-#include <string>
 #include <unordered_map>
 
-// The bytes of opcclient.conf as code units of the encoding the parser read them in: single bytes
-// for UTF-8 and the 8-bit code pages, 16-bit units for UTF-16. Markup is found in these units, and
-// an edit writes its new text in the same encoding, so that the bytes around it stay as they are.
+// The bytes of opcclient.conf read as code units of the encoding the parser read them in: single
+// bytes for UTF-8 and the 8-bit code pages, 16-bit units for UTF-16, taken from the bytes when
+// asked (no second copy of the file). Markup is found in these units, and an edit writes its new
+// text in the same encoding, so that the bytes around it stay as they are.
 class TXMLSourceText {
 public:
     // Raw is the whole file; parserEncoding the name of the converter libxml2 read it through
@@ -21,8 +21,20 @@ public:
     TXMLSourceText &operator=(const TXMLSourceText &) = delete;
 
     const QByteArray &Raw() const { return FRaw; }
-    // The units after the byte-order mark.
-    const std::u16string &Units() const { return FUnits; }
+    // How many units follow the byte-order mark; a trailing byte that makes no whole unit is none.
+    qsizetype Size() const { return FSize; }
+    // Unit i after the byte-order mark (i < Size()).
+    char16_t Unit(qsizetype i) const
+    {
+        const auto *bytes = reinterpret_cast<const unsigned char *>(FRaw.constData()) + FMarkBytes;
+        if (FUnitBytes == 1)
+            return bytes[i];
+        const char16_t first = bytes[2 * i], second = bytes[2 * i + 1];
+        return FForm == TForm::Utf16LE ? char16_t(first | second << 8)
+                                       : char16_t(first << 8 | second);
+    }
+    // Whether the units are the bytes of UTF-8.
+    bool IsUtf8() const { return FForm == TForm::Utf8; }
     // Where unit i starts in Raw.
     qsizetype ByteOffset(qsizetype unit) const { return FMarkBytes + unit * FUnitBytes; }
     // The raw bytes of units [from, to).
@@ -34,6 +46,8 @@ public:
     QByteArray Encode(QStringView text) const;
 
     QString EncodingName() const;
+    // The characters of units [from, to) as written, nothing decoded but the encoding.
+    QString Decode(qsizetype from, qsizetype to) const;
 
 private:
     QByteArray EncodeCodePoint(char32_t c, bool *ok) const;
@@ -41,7 +55,7 @@ private:
     enum class TForm { Utf8, Utf16LE, Utf16BE, CodePage };
 
     QByteArray FRaw;
-    std::u16string FUnits;
+    qsizetype FSize = 0;
     qsizetype FMarkBytes = 0;
     qsizetype FUnitBytes = 1;
     TForm FForm = TForm::Utf8;

@@ -1,133 +1,145 @@
 #include "XMLTreeComparison.h"
 
-#include "XMLSourceMap.h"
+#include "XMLParse.h"
 
-#include <libxml/parser.h>
 #include <vector>
 
 namespace {
 
+using TIndex = TXMLTree::TIndex;
+using TKind = TXMLTree::TKind;
+
 // XML whitespace runs as one space, none at either end.
-QByteArray collapsedWhitespace(const QByteArray &content)
+QString collapsedWhitespace(const QString &content)
 {
-    QByteArray collapsed;
+    QString collapsed;
     bool space = false;
-    for (const char c : content) {
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+    for (const QChar c : content) {
+        if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n') {
             space = !collapsed.isEmpty();
             continue;
         }
         if (space)
-            collapsed += ' ';
+            collapsed += u' ';
         space = false;
         collapsed += c;
     }
     return collapsed;
 }
 
-// The children of a node as compared: adjacent text and CDATA joined as one run of characters,
-// empty runs dropped. Beside elements, whitespace is layout, which removals and insertions
-// change (a removed element's line goes, two text nodes join): there a run compares with its
-// whitespace collapsed, and a run of whitespace alone counts as none.
-struct TComparedChild {
-    xmlNodePtr Node;
-    QByteArray Text;
-};
-std::vector<TComparedChild> comparedChildren(xmlNodePtr first)
+bool isCharacters(const TXMLTree &tree, TIndex node)
 {
-    bool elements = false;
-    for (xmlNodePtr node = first; node; node = node->next)
-        elements = elements || node->type == XML_ELEMENT_NODE;
-    std::vector<TComparedChild> children;
-    for (xmlNodePtr node = first; node; node = node->next) {
-        const bool text = node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE;
-        if (!text) {
-            children.push_back({node, {}});
-            continue;
-        }
-        const QByteArray content = NodeContent(node);
-        const auto last = children.empty() ? XML_ELEMENT_NODE : children.back().Node->type;
-        if (last == XML_TEXT_NODE || last == XML_CDATA_SECTION_NODE)
-            children.back().Text += content;
-        else
-            children.push_back({node, content});
-    }
-    std::vector<TComparedChild> compared;
-    for (TComparedChild &child : children) {
-        const bool text =
-            child.Node->type == XML_TEXT_NODE || child.Node->type == XML_CDATA_SECTION_NODE;
-        if (text && elements)
-            child.Text = collapsedWhitespace(child.Text);
-        if (text && child.Text.isEmpty())
-            continue;
-        compared.push_back(std::move(child));
-    }
-    return compared;
+    return tree.Kind(node) == TKind::Text || tree.Kind(node) == TKind::CData;
 }
 
-bool sameChildren(xmlNodePtr a, xmlNodePtr b);
+// The children of a node as compared, one at a time (a server list's hundreds of thousands are
+// never held at once): adjacent text and CDATA joined as one run of characters, empty runs
+// dropped. Beside elements, whitespace is layout, which removals and insertions change (a removed
+// element's line goes, two text nodes join): there a run compares with its whitespace collapsed,
+// and a run of whitespace alone counts as none.
+struct TComparedChild {
+    TIndex Node = TXMLTree::None;
+    QString Text;
+};
+class TComparedChildren {
+public:
+    TComparedChildren(const TXMLTree &tree, TIndex parent)
+        : FTree(tree), FNext(tree.FirstChild(parent))
+    {
+        for (TIndex node = FNext; node != TXMLTree::None && !FElements;
+             node = tree.NextSibling(node))
+            FElements = tree.Kind(node) == TKind::Element;
+    }
 
-bool sameNode(const TComparedChild &a, const TComparedChild &b)
-{
-    const auto characters = [](xmlNodePtr node) {
-        return node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE;
-    };
-    if (characters(a.Node) && characters(b.Node))
-        return a.Text == b.Text;
-    if (a.Node->type != b.Node->type)
+    // The next child; false after the last.
+    bool Next(TComparedChild &child)
+    {
+        while (FNext != TXMLTree::None) {
+            child.Node = FNext;
+            child.Text.clear();
+            if (!isCharacters(FTree, FNext)) {
+                FNext = FTree.NextSibling(FNext);
+                return true;
+            }
+            while (FNext != TXMLTree::None && isCharacters(FTree, FNext)) {
+                child.Text += FTree.Content(FNext);
+                FNext = FTree.NextSibling(FNext);
+            }
+            if (FElements)
+                child.Text = collapsedWhitespace(child.Text);
+            if (!child.Text.isEmpty())
+                return true;
+        }
         return false;
-    switch (a.Node->type) {
-    case XML_TEXT_NODE:
-    case XML_CDATA_SECTION_NODE:
-        return a.Text == b.Text;
-    case XML_COMMENT_NODE:
-        return NodeContent(a.Node) == NodeContent(b.Node);
-    case XML_PI_NODE:
-        return xmlStrEqual(a.Node->name, b.Node->name) &&
-               NodeContent(a.Node) == NodeContent(b.Node);
-    case XML_ENTITY_REF_NODE:
-        return xmlStrEqual(a.Node->name, b.Node->name);
-    case XML_ELEMENT_NODE: {
-        if (QualifiedNodeName(a.Node->ns, a.Node->name) !=
-            QualifiedNodeName(b.Node->ns, b.Node->name))
+    }
+
+private:
+    const TXMLTree &FTree;
+    TIndex FNext;
+    bool FElements = false;
+};
+
+bool sameChildren(const TXMLTree &a, TIndex x, const TXMLTree &b, TIndex y);
+
+bool sameNode(const TXMLTree &a, const TComparedChild &x, const TXMLTree &b,
+              const TComparedChild &y)
+{
+    if (isCharacters(a, x.Node) && isCharacters(b, y.Node))
+        return x.Text == y.Text;
+    const TKind kind = a.Kind(x.Node);
+    if (kind != b.Kind(y.Node))
+        return false;
+    switch (kind) {
+    case TKind::Comment:
+        return a.Content(x.Node) == b.Content(y.Node);
+    case TKind::PI:
+        return a.Name(x.Node) == b.Name(y.Node) && a.Content(x.Node) == b.Content(y.Node);
+    case TKind::Element: {
+        if (a.Name(x.Node) != b.Name(y.Node))
             return false;
-        xmlAttrPtr x = a.Node->properties, y = b.Node->properties;
-        for (; x && y; x = x->next, y = y->next)
-            if (QualifiedNodeName(x->ns, x->name) != QualifiedNodeName(y->ns, y->name) ||
-                AttributeValue(x) != AttributeValue(y))
+        const std::vector<TXMLTree::TAttributeRef> p = a.Attributes(x.Node),
+                                                   q = b.Attributes(y.Node);
+        if (p.size() != q.size())
+            return false;
+        for (size_t i = 0; i < p.size(); ++i)
+            if (a.AttributeName(p[i]) != b.AttributeName(q[i]) ||
+                a.AttributeValue(p[i]) != b.AttributeValue(q[i]))
                 return false;
-        return !x && !y && sameChildren(a.Node->children, b.Node->children);
+        return sameChildren(a, x.Node, b, y.Node);
     }
     default:
         return true;
     }
 }
 
-bool sameChildren(xmlNodePtr a, xmlNodePtr b)
+bool sameChildren(const TXMLTree &a, TIndex x, const TXMLTree &b, TIndex y)
 {
-    const std::vector<TComparedChild> x = comparedChildren(a), y = comparedChildren(b);
-    if (x.size() != y.size())
-        return false;
-    for (size_t i = 0; i < x.size(); ++i)
-        if (!sameNode(x[i], y[i]))
+    TComparedChildren p(a, x), q(b, y);
+    TComparedChild one, other;
+    for (;;) {
+        const bool more = p.Next(one);
+        if (more != q.Next(other))
             return false;
-    return true;
+        if (!more)
+            return true;
+        if (!sameNode(a, one, b, other))
+            return false;
+    }
 }
 
 } // namespace
 
-bool ParsesAsTree(const QByteArray &bytes, xmlDocPtr doc)
+bool ParsesAsTree(const QByteArray &bytes, const TXMLTree &tree)
 {
     // The options the load parses with: nothing fetched, nothing expanded.
-    xmlParserCtxtPtr context = xmlNewParserCtxt();
-    if (!context)
+    TParsedSource parsed = ParseSource(bytes, {});
+    if (!parsed.WellFormed || !parsed.NamespacesWellFormed)
         return false;
-    xmlDocPtr reread =
-        xmlCtxtReadMemory(context, bytes.constData(), int(bytes.size()), nullptr, nullptr,
-                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    const bool same = reread && context->wellFormed && context->nsWellFormed &&
-                      sameChildren(doc->children, reread->children);
-    xmlFreeDoc(reread);
-    xmlFreeParserCtxt(context);
-    return same;
+    std::unique_ptr<TXMLTree> reread;
+    try {
+        reread = parsed.Builder->Finish();
+    } catch (const std::exception &) {
+        return false;
+    }
+    return reread && sameChildren(tree, 0, *reread, 0);
 }

@@ -7,8 +7,8 @@
 //       <server host="..." catid="..." clsid="..." enabled="..."><authInfo>...</authInfo></server>
 //       ...
 //
-// Bindings are views on libxml2 nodes. The root binding keeps its document alive; the other
-// bindings are valid while the document lives. Every failure is thrown as an exception derived
+// Bindings are views on the nodes of the document's records. Every binding keeps its document
+// alive. Every failure is thrown as an exception derived
 // from std::runtime_error whose what() is the user-facing message in UTF-8.
 
 #include "files/FileStamp.h"
