@@ -1,11 +1,11 @@
-// Device renames made together by TDeviceRenameBatch against the same renames made one after
+// Device renames made together by TDeviceEditBatch against the same renames made one after
 // another by RunRename, on a map built from pieces of references run together in any order:
 // both sessions must end with the same bytes, tree, change log, messages and records.
 
 #include "FuzzSupport.h"
 #include "FuzzTree.h"
 #include "model/OPCTagHelper.h"
-#include "workflows/DeviceRenameBatch.h"
+#include "workflows/DeviceEditBatch.h"
 #include "workflows/Workflows.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -135,14 +135,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const QByteArray original = alone.Map.Bytes().toByteArray();
 
-    TDeviceRenameBatch batch(together, togetherWindow);
+    TDeviceEditBatch batch(together, togetherWindow);
     std::vector<std::unique_ptr<TEdit>> togetherEdits, aloneEdits;
     bool failed = false;
     std::vector<bool> madeAlone; // for each rename in the batch: whether RunRename made it
     const auto apply = [&] {
         if (batch.IsEmpty())
             return;
-        TDeviceRenameBatch::TResult result = batch.Apply();
+        TDeviceEditBatch::TResult result = batch.Apply();
         for (auto &edit : result.Edits)
             togetherEdits.push_back(std::move(edit));
         // A rename fails in the batch where it failed alone, and only there.
@@ -169,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         TDeviceNode *node = togetherDevices[pick];
         QString name = answer;
         name.replace(u'.', u'_');
-        if (answer != node->Text() && batch.Add(node, name)) {
+        if (answer != node->Text() && batch.AddRename(node, name)) {
             madeAlone.push_back(aloneEdits.size() > aloneBefore);
             continue;
         }
