@@ -12,6 +12,9 @@ Shapes (each writes OUTDIR/map.conf and OUTDIR/opcclient.conf, ASCII with CR LF 
             whose tags use every second of them, so that half are unused
   script    a map of N devices as `devices` writes it, and OUTDIR/edits.txt renaming each of
             them once (N edits, all on references of their own)
+  moves     a map of N devices as `devices` writes it, and OUTDIR/edits.txt moving each of them
+            once to the next server (srv1 to srv2, ..., srv50 to srv1), so that no server is
+            ever left without devices
 
 The output depends only on SHAPE and N.
 """
@@ -82,9 +85,17 @@ def write_script(outdir, n):
                       % (host(i % SERVERS), i + 1, i + 1))
 
 
+def write_moves(outdir, n):
+    write_devices(outdir, n)
+    with open(os.path.join(outdir, "edits.txt"), "w", newline="\n", encoding="ascii") as out:
+        for i in range(n):
+            out.write("move-device [%s{...}].Device%07d %s\n"
+                      % (host(i % SERVERS), i + 1, host((i + 1) % SERVERS)))
+
+
 def main():
     if len(sys.argv) != 4:
-        sys.exit("usage: gen_many.py devices|empty-lf|empty-crlf|servers|script N OUTDIR")
+        sys.exit("usage: gen_many.py devices|empty-lf|empty-crlf|servers|script|moves N OUTDIR")
     shape, n, outdir = sys.argv[1], int(sys.argv[2]), sys.argv[3]
     os.makedirs(outdir, exist_ok=True)
     if shape == "devices":
@@ -97,6 +108,8 @@ def main():
         write_servers(outdir, n)
     elif shape == "script":
         write_script(outdir, n)
+    elif shape == "moves":
+        write_moves(outdir, n)
     else:
         sys.exit("gen_many.py: unknown shape " + shape)
 

@@ -48,10 +48,10 @@ QStringList PathElements(QString path)
 // Characters of the report printed at a time.
 constexpr qsizetype ReportPieceSize = 1 << 16;
 
-// Device renames taken together before they are made: enough that the passes over the map cost
-// at most some 256 bytes for each rename, few enough that what the renames hold until they are
-// made stays small beside the map.
-qsizetype BatchedRenamesLimit(const TMapDocument &map)
+// Device renames and moves taken together before they are made: enough that the passes over the
+// map cost at most some 256 bytes for each edit, few enough that what the edits hold until they
+// are made stays small beside the map.
+qsizetype BatchedEditsLimit(const TMapDocument &map)
 {
     return std::max<qsizetype>(1 << 16, map.Bytes().size() / 256);
 }
@@ -76,7 +76,7 @@ TDeviceNode *ServerNode(const TDeviceTree &tree, const QString &server)
 
 TCliSession::TCliSession(const QString &mapPath, const TCliOptions &options, std::FILE *out,
                          std::FILE *err)
-    : FOptions(options), FOut(out), FErr(err), FWindow(mapPath), FBatchedRenames(FState, FWindow)
+    : FOptions(options), FOut(out), FErr(err), FWindow(mapPath), FBatch(FState, FWindow)
 {
     FWindow.Merge = options.Merge;
 }
@@ -124,15 +124,15 @@ TCliExit TCliSession::Run(const std::vector<TCliCommand> &commands)
             return failed(TCliExit::FileError);
         for (const TCliCommand &command : commands) {
             TCliExit result = TCliExit::Done;
-            if (command.Kind == TKind::RenameDevice && BatchRename(command)) {
-                if (FBatchedLabels.size() >= BatchedRenamesLimit(FState.Map) &&
-                    !MakeBatchedRenames())
+            if (Batch(command)) {
+                if (FBatchedLabels.size() >= BatchedEditsLimit(FState.Map) && !MakeBatchedEdits())
                     return failed(TCliExit::RefusedOrNothingMatched);
                 continue;
             }
-            if (!MakeBatchedRenames())
+            if (!MakeBatchedEdits())
                 return failed(TCliExit::RefusedOrNothingMatched);
-            if (command.Kind == TKind::RenameDevice && BatchRename(command))
+            // What could not join the edits before it may start the next batch.
+            if (Batch(command))
                 continue;
             switch (command.Kind) {
             case TKind::List:
@@ -153,7 +153,7 @@ TCliExit TCliSession::Run(const std::vector<TCliCommand> &commands)
             if (result != TCliExit::Done)
                 return result;
         }
-        if (!MakeBatchedRenames())
+        if (!MakeBatchedEdits())
             return failed(TCliExit::RefusedOrNothingMatched);
         return edits ? Finish() : TCliExit::Done;
     } catch (const EMaptagsError &error) {
@@ -298,32 +298,53 @@ std::unique_ptr<TEdit> TCliSession::RunEdit(const TCliCommand &command)
     }
 }
 
-bool TCliSession::BatchRename(const TCliCommand &command)
+bool TCliSession::Batch(const TCliCommand &command)
 {
-    // As RunRename takes the answer: the same name is no rename, and dots become "_".
-    TDeviceNode *device = NodeAtPath(FState.Tree, command.Arguments[0]);
-    if (!device || device->Level() < 2 || command.Arguments[1] == device->Text())
-        return false;
-    QString newName = command.Arguments[1];
-    newName.replace(u'.', u'_');
-    if (!FBatchedRenames.Add(device, newName))
-        return false;
-    FBatchedLabels.append(command.Label);
-    return true;
+    using TKind = TCliCommand::TKind;
+    bool taken = false;
+    if (command.Kind == TKind::RenameDevice) {
+        // As RunRename takes the answer: the same name is no rename, and dots become "_".
+        TDeviceNode *device = NodeAtPath(FState.Tree, command.Arguments[0]);
+        if (!device || device->Level() < 2 || command.Arguments[1] == device->Text())
+            return false;
+        QString newName = command.Arguments[1];
+        newName.replace(u'.', u'_');
+        taken = FBatch.AddRename(device, newName);
+    } else if (command.Kind == TKind::MoveDevice) {
+        // Whatever RunEdit would complain of is left to it.
+        TDeviceNode *device = NodeAtPath(FState.Tree, command.Arguments[0]);
+        TDeviceNode *server = ServerNode(FState.Tree, command.Arguments[1]);
+        taken = device && device->Level() == 2 && server && FBatch.AddMove(device, server);
+    }
+    if (taken)
+        FBatchedLabels.append(command.Label);
+    return taken;
 }
 
-bool TCliSession::MakeBatchedRenames()
+bool TCliSession::MakeBatchedEdits()
 {
-    if (FBatchedRenames.IsEmpty())
+    if (FBatch.IsEmpty())
         return true;
-    TDeviceRenameBatch::TResult result = FBatchedRenames.Apply();
+    TDeviceEditBatch::TResult result = FBatch.Apply();
     FEditsMade += int(result.Edits.size());
     FReport += FWindow.TakeReport();
     const QStringList labels = std::exchange(FBatchedLabels, {});
+    // A move that found no reference changed nothing, which ends the script as it would alone.
+    const auto unchanged =
+        std::find_if(result.Edits.begin(), result.Edits.end(), [](const auto &edit) {
+            return edit->ChangedMapLines() == 0 && edit->ChangedConfigEntries() == 0;
+        });
+    if (unchanged != result.Edits.end()) {
+        FWindow.TakeMessages(); // of edits after it, which the script never reaches
+        Complain(labels[unchanged - result.Edits.begin()], QStringLiteral("nothing changed"));
+        return false;
+    }
     if (result.Failed < 0)
         return true;
     FComplained = false;
     ReportMessages(labels[result.Failed]);
+    if (!FComplained)
+        Complain(labels[result.Failed], QStringLiteral("nothing changed"));
     return false;
 }
 

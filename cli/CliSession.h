@@ -2,7 +2,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/TerminalWindow.h"
-#include "workflows/DeviceRenameBatch.h"
+#include "workflows/DeviceEditBatch.h"
 #include "workflows/Edit.h"
 #include "workflows/EditingState.h"
 #include "workflows/Workflows.h"
@@ -33,10 +33,11 @@ private:
     TCliExit Refs(const TCliCommand &command);
     TCliExit Edit(const TCliCommand &command);
     std::unique_ptr<TEdit> RunEdit(const TCliCommand &command);
-    // Takes a device rename into the renames made together; false when it must be made alone.
-    bool BatchRename(const TCliCommand &command);
-    // Makes the renames taken together; false when one of them failed, named by its label.
-    bool MakeBatchedRenames();
+    // Takes a device rename or move into the edits made together; false when it must be made
+    // alone.
+    bool Batch(const TCliCommand &command);
+    // Makes the edits taken together; false when one of them failed, named by its label.
+    bool MakeBatchedEdits();
     TCliExit Finish();
     TCliExit Save();
 
@@ -58,8 +59,8 @@ private:
     // Edits made so far. Nothing is undone here, so an edit's record is not kept once made: a
     // script may make millions.
     int FEditsMade = 0;
-    // Device renames one after another, made in one pass over the map when the next command is
-    // of another kind, or cannot join them, or the commands end.
-    TDeviceRenameBatch FBatchedRenames;
+    // Device renames and moves one after another, made in one pass over the map when the next
+    // command is of another kind, or cannot join them, or the commands end.
+    TDeviceEditBatch FBatch;
     QStringList FBatchedLabels;
 };

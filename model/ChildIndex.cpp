@@ -54,3 +54,14 @@ bool TChildIndex::Erase(std::uint32_t tag, int row)
     --FCount;
     return true;
 }
+
+bool TChildIndex::Remove(int row, QStringView text)
+{
+    if (!FUnique || !Erase(TagOf(text), row))
+        return false;
+    // One pass over the slots costs less than building the index anew from the children's texts.
+    for (TSlot &entry : FSlots)
+        if (entry.Row > row)
+            --entry.Row;
+    return true;
+}

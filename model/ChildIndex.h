@@ -58,6 +58,11 @@ public:
         return true;
     }
 
+    // Follows the child at row, carrying text, out of the children; the rows after it move up
+    // one. False, with the index no longer fit to use, where it cannot: when two children carry
+    // one text, the first of them after the removal is found only by reading them all.
+    bool Remove(int row, QStringView text);
+
 private:
     struct TSlot {
         std::uint32_t Tag = 0;

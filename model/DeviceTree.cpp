@@ -269,7 +269,10 @@ std::unique_ptr<TDeviceNode> TDeviceTree::TakeChild(TDeviceNode *owner, int row)
     children.erase(children.begin() + row);
     for (size_t i = size_t(row); i < children.size(); ++i)
         children[i]->FRow = int(i);
-    owner->DropIndex();
+    // A script moves thousands of one server's devices away: the index follows each removal
+    // rather than being built anew by the next lookup.
+    if (TChildIndex *index = owner->Index(); index && !index->Remove(row, taken->FText))
+        owner->DropIndex();
     return taken;
 }
 

@@ -19,7 +19,7 @@ export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp:print_suppressio
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
 status=0
-for target in map_load_fuzzer tag_helper_fuzzer opcclient_fuzzer workflow_fuzzer rename_batch_fuzzer; do
+for target in map_load_fuzzer tag_helper_fuzzer opcclient_fuzzer workflow_fuzzer edit_batch_fuzzer; do
     corpus="$build/fuzz/corpus/$target"
     artifacts="$build/fuzz/artifacts/$target"
     mkdir -p "$corpus" "$artifacts"
@@ -27,7 +27,7 @@ for target in map_load_fuzzer tag_helper_fuzzer opcclient_fuzzer workflow_fuzzer
     case "$target" in
         opcclient_fuzzer) seeds+=("$root/tests/opcclient/data") ;;
         map_load_fuzzer) seeds+=("$root/tests/model/data" "$root/examples/settings") ;;
-        rename_batch_fuzzer) ;; # its seeds alone: it builds maps from pieces of its own
+        edit_batch_fuzzer) ;; # its seeds alone: it builds maps from pieces of its own
         *) seeds+=("$root/tests/model/data") ;;
     esac
     echo "== $target: $seconds s"

@@ -12,9 +12,9 @@
 # --cli measures another build's maptags-cli (default build-bench/cli/maptags-cli, which
 # scripts/bench.sh --many builds first). Each shape is run at 1x and 4x its count (--sizes both)
 # so that the growth shows: 1,250,000 and 5,000,000 devices and empty lines, 50,000 and 200,000
-# servers, 250,000 and 1,000,000 edits. The edits of a script run with --dry-run and the rename and
-# the removal too, so that the files stay as generated; every run reads the whole file and does
-# the whole edit.
+# servers, 250,000 and 1,000,000 edits (renames, then moves). The edits of a script run with
+# --dry-run and the rename and the removal too, so that the files stay as generated; every run
+# reads the whole file and does the whole edit.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-bench"
@@ -121,5 +121,8 @@ for f in $factors; do
     n=$((250000 * f))
     dir="$(generate script "$n")"
     row script "$n" "--dry-run --script" edit "$dir/edits.txt" \
+        "$cli" --dry-run --script "$dir/edits.txt" "$dir/map.conf"
+    dir="$(generate moves "$n")"
+    row moves "$n" "--dry-run --script" edit "$dir/edits.txt" \
         "$cli" --dry-run --script "$dir/edits.txt" "$dir/map.conf"
 done

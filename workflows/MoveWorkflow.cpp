@@ -1,5 +1,5 @@
 #include "model/OPCTagHelper.h"
-#include "workflows/ChangeLog.h"
+#include "workflows/MoveReport.h"
 #include "workflows/PathRules.h"
 #include "workflows/Workflows.h"
 
@@ -32,14 +32,7 @@ std::unique_ptr<TEdit> RunMove(TEditingState &state, IWindowOps &window, TDevice
     };
 
     // The user confirms the move first.
-    if (window.ShowMessage(
-            {TMsgKind::TopMost,
-             QStringLiteral("Выполнить перенос устройства: \r\n%1\r\nна OPC-сервер:\r\n%2"
-                            "\r\n\r\nБудет изменено строк карты: %3")
-                 .arg(shownSource, target->Text())
-                 .arg(edit->ChangedMapLines()),
-             TMsgIcon::Question, TMsgButtons::YesNo, TMsgResult::Yes, TQuestion::ConfirmMove}) !=
-        TMsgResult::Yes)
+    if (!ConfirmMove(window, shownSource, target->Text(), edit->ChangedMapLines()))
         return declined();
 
     // A namesake on the target server means a merge, which needs its own consent.
@@ -57,11 +50,7 @@ std::unique_ptr<TEdit> RunMove(TEditingState &state, IWindowOps &window, TDevice
         return declined();
     edit->Finish(true, false);
 
-    // The tree's paths, with no trailing "." in the log.
-    const QString entry = QStringLiteral(". DA.") + shownSource + QStringLiteral(" --> DA.") +
-                          target->Text() + u'.' + device->Text();
-    edit->LogEntries = {entry};
-    edit->LoggedLines = {AppendChangeLogEntry(state, window, entry)};
+    LogMove(state, window, *edit, shownSource, target->Text(), device->Text());
 
     // On a merge the device's children join the target's namesake, level by level, as the next
     // load would show them.

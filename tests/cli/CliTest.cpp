@@ -441,6 +441,66 @@ TEST_F(CliTest, AScriptsRenamesWriteWhatOneCommandAtATimeWrites)
     EXPECT_EQ(ReadBytes(Map()), map);
 }
 
+// A script's device moves are made together with its renames, in one pass over the map: what it
+// writes and reports is what the same edits write one command at a time, including a device moved
+// back (a batch of its own), a device renamed after its move and the move of a server's last
+// device, which RunMove makes alone because the server goes with it.
+TEST_F(CliTest, AScriptsMovesAndRenamesWriteWhatOneCommandAtATimeWrites)
+{
+    const QList<QStringList> edits = {
+        {QStringLiteral("move-device"), QStringLiteral("[srv-north{...}].ДВИЛ-3"),
+         QStringLiteral("srv-south")},
+        {QStringLiteral("rename-device"), QStringLiteral("[srv-north{...}].Пульт10"),
+         QStringLiteral("Пульт2")},
+        {QStringLiteral("move-device"), QStringLiteral("[srv-south{...}].ДВИЛ-3"),
+         QStringLiteral("srv-north")},
+        {QStringLiteral("move-device"), QStringLiteral("[srv-south{...}].ДВИЛ-7"),
+         QStringLiteral("[srv-north{...}]")},
+        {QStringLiteral("move-device"), QStringLiteral("[10.0.12.7{...}].IP-концентратор"),
+         QStringLiteral("srv-south")},
+        {QStringLiteral("rename-device"), QStringLiteral("[srv-north{...}].ДВИЛ-7"),
+         QStringLiteral("ДВИЛ-8")},
+    };
+    const QString alone = FDir.path() + QStringLiteral("/alone");
+    Plant(alone);
+    QString expected;
+    QByteArray script;
+    for (qsizetype i = 0; i < edits.size(); ++i) {
+        const TRun run = Cli(
+            {edits[i][0], alone + QStringLiteral("/settings/map.conf"), edits[i][1], edits[i][2]});
+        ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        // Its log line, numbered as the script's i-th edit, and its counts.
+        const QStringList lines = run.Out.split(u'\n');
+        expected += QString::number(i + 1) + lines[0].mid(1) + u'\n' + lines[1] + u'\n';
+        script += QStringLiteral("%1 \"%2\" \"%3\"\n")
+                      .arg(edits[i][0], edits[i][1], edits[i][2])
+                      .toUtf8();
+    }
+    const QString scriptFile = FDir.path() + QStringLiteral("/edits.txt");
+    WriteBytes(scriptFile, script);
+    const TRun run = Cli({QStringLiteral("--script"), scriptFile, Map()});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_EQ(run.Out, expected + QStringLiteral("written: ") + Shown(Map()) + u'\n');
+    EXPECT_EQ(ReadBytes(Map()), ReadBytes(alone + QStringLiteral("/settings/map.conf")));
+
+    // A move onto a namesake after moves taken together is refused on its own line; nothing is
+    // written.
+    const QByteArray map = ReadBytes(Map());
+    WriteBytes(scriptFile, "move-device \"[srv-north{...}].ДВИЛ-3\" srv-south\n"
+                           "move-device \"[srv-north{...}].Пульт2\" srv-south\n"
+                           "move-device \"[srv-north{...}].Пульт1\" srv-south\n"
+                           "move-device \"[srv-south{...}].ДВИЛ-7\" srv-north\n");
+    const TRun refused = Cli({QStringLiteral("--script"), scriptFile, Map()});
+    EXPECT_EQ(refused.ExitCode, 1);
+    EXPECT_EQ(refused.Out, QString());
+    EXPECT_EQ(refused.Err,
+              QStringLiteral("maptags-cli: script line 3: move-device: the server [srv-south{...}] "
+                             "already has a device Пульт1: only --merge moves it there, merging "
+                             "the two\n"
+                             "maptags-cli: no file was written\n"));
+    EXPECT_EQ(ReadBytes(Map()), map);
+}
+
 TEST_F(CliTest, UsageAndFileErrorsSayOneLineAndWhereToReadMore)
 {
     const QString script = FDir.path() + QStringLiteral("/edits.txt");

@@ -285,6 +285,41 @@ TEST(FindChildNode, IndexFollowsRenamesOfChildrenWithTextsOfTheirOwn)
         ASSERT_EQ(FindChildNode(tree, server, QString::number(i)), bySearch(QString::number(i)));
 }
 
+// A script moves thousands of devices between servers: each server's index follows every child
+// taken away and every child appended, so that a lookup finds every text where a search of the
+// children would, at the row the child now has.
+TEST(FindChildNode, IndexFollowsChildrenMovedAway)
+{
+    TDeviceTree tree;
+    TDeviceNode *protocol = tree.AddChild(nullptr, u"DA");
+    const std::vector<TDeviceNode *> servers = {tree.AddChild(protocol, u"S1"),
+                                                tree.AddChild(protocol, u"S2"),
+                                                tree.AddChild(protocol, u"S3")};
+    for (int i = 0; i < 300; ++i)
+        tree.AddChild(servers[size_t(i % 3)], QString::number(i));
+    QRandomGenerator random(11);
+    for (int step = 0; step < 2000; ++step) {
+        TDeviceNode *from = servers[random.bounded(3u)];
+        TDeviceNode *to = servers[random.bounded(3u)];
+        if (from == to || from->ChildCount() == 0)
+            continue;
+        TDeviceNode *node = from->Child(int(random.bounded(quint32(from->ChildCount()))));
+        tree.MoveTo(node, to);
+        ASSERT_EQ(FindChildNode(tree, to, node->Text()), node) << step;
+        ASSERT_EQ(FindChildNode(tree, from, node->Text()), nullptr) << step;
+        if (from->ChildCount() > 0) {
+            TDeviceNode *stayed = from->Child(int(random.bounded(quint32(from->ChildCount()))));
+            ASSERT_EQ(FindChildNode(tree, from, stayed->Text()), stayed) << step;
+        }
+    }
+    for (TDeviceNode *server : servers) {
+        for (int row = 0; row < server->ChildCount(); ++row) {
+            ASSERT_EQ(server->Child(row)->Row(), row);
+            ASSERT_EQ(FindChildNode(tree, server, server->Child(row)->Text()), server->Child(row));
+        }
+    }
+}
+
 TEST(BuildDeviceTree, TagLineOfTenMillionElementsIsBuiltWalkedAndFreed)
 {
     // One element per level: any recursion over the tree would run out of stack long before

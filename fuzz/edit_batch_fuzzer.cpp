@@ -1,11 +1,12 @@
-// Device renames made together by TDeviceRenameBatch against the same renames made one after
-// another by RunRename, on a map built from pieces of references run together in any order:
-// both sessions must end with the same bytes, tree, change log, messages and records.
+// Device renames and moves made together by TDeviceEditBatch against the same edits made one
+// after another by RunRename and RunMove, on a map built from pieces of references run together
+// in any order: both sessions must end with the same bytes, tree, change log, questions, messages
+// and records.
 
 #include "FuzzSupport.h"
 #include "FuzzTree.h"
 #include "model/OPCTagHelper.h"
-#include "workflows/DeviceRenameBatch.h"
+#include "workflows/DeviceEditBatch.h"
 #include "workflows/Workflows.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -13,7 +14,7 @@
 
 namespace {
 
-// Types the names it is given, says OK, and keeps what it was told.
+// Types the names it is given, says Yes or OK (a move, a merge), and keeps what it was told.
 class TRecordingWindow : public IWindowOps {
 public:
     QString Map;
@@ -68,6 +69,8 @@ const char16_t *const Pieces[] = {
     u"Value|",
     u"State|",
     u" ",
+    u"DA.[s1{", // a class identifier that runs on into the next reference
+    u"DA.[s2{",
 };
 const char16_t *const Names[] = {u"D1",  u"D10", u"D",   u"Пульт", u"Sub",    u"ВводDA",
                                  u"a.b", u"Q",   u"DA",  u"x",     u"System", u"D1_",
@@ -89,10 +92,16 @@ std::vector<TDeviceNode *> Devices(const TDeviceTree &tree)
     return NodesInOrder(tree, [](const TDeviceNode *node) { return node->Level() >= 2; });
 }
 
+std::vector<TDeviceNode *> Servers(const TDeviceTree &tree)
+{
+    return NodesInOrder(tree, [](const TDeviceNode *node) { return node->Level() == 1; });
+}
+
 QStringList TreeLines(const TDeviceTree &tree)
 {
     QStringList lines;
-    for (const TDeviceNode *node : Devices(tree))
+    for (const TDeviceNode *node :
+         NodesInOrder(tree, [](const TDeviceNode *candidate) { return candidate->Level() >= 1; }))
         lines.append(QString::number(node->Level()) + u' ' + node->Text());
     return lines;
 }
@@ -135,14 +144,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const QByteArray original = alone.Map.Bytes().toByteArray();
 
-    TDeviceRenameBatch batch(together, togetherWindow);
+    TDeviceEditBatch batch(together, togetherWindow);
     std::vector<std::unique_ptr<TEdit>> togetherEdits, aloneEdits;
     bool failed = false;
-    std::vector<bool> madeAlone; // for each rename in the batch: whether RunRename made it
+    std::vector<bool> madeAlone; // for each edit in the batch: whether its workflow made it
     const auto apply = [&] {
         if (batch.IsEmpty())
             return;
-        TDeviceRenameBatch::TResult result = batch.Apply();
+        TDeviceEditBatch::TResult result = batch.Apply();
         for (auto &edit : result.Edits)
             togetherEdits.push_back(std::move(edit));
         // A rename fails in the batch where it failed alone, and only there.
@@ -154,34 +163,62 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         failed = failed || result.Failed >= 0;
         madeAlone.clear();
     };
-    for (int renames = input.ConsumeIntegralInRange(1, 12); renames > 0 && !failed; --renames) {
+    for (int edits = input.ConsumeIntegralInRange(1, 12); edits > 0 && !failed; --edits) {
         const std::vector<TDeviceNode *> aloneDevices = Devices(alone.Tree);
         const std::vector<TDeviceNode *> togetherDevices = Devices(together.Tree);
+        const std::vector<TDeviceNode *> aloneServers = Servers(alone.Tree);
+        const std::vector<TDeviceNode *> togetherServers = Servers(together.Tree);
         FUZZ_CHECK(aloneDevices.size() == togetherDevices.size());
+        FUZZ_CHECK(aloneServers.size() == togetherServers.size());
         const size_t pick = input.ConsumeIntegralInRange<size_t>(0, aloneDevices.size() - 1);
-        const QString answer = Pick(input, Names);
+        // A move when the node is a device; the server by number, its own one included.
+        const bool move = aloneDevices[pick]->Level() == 2 && input.ConsumeBool();
+        const size_t server =
+            move ? input.ConsumeIntegralInRange<size_t>(0, aloneServers.size() - 1) : 0;
+        const QString answer = move ? QString() : Pick(input, Names);
 
-        aloneWindow.Names = {answer};
         const size_t aloneBefore = aloneEdits.size();
-        if (auto edit = RunRename(alone, aloneWindow, aloneDevices[pick]))
-            aloneEdits.push_back(std::move(edit));
+        std::unique_ptr<TEdit> aloneEdit;
+        if (move) {
+            aloneEdit = RunMove(alone, aloneWindow, aloneDevices[pick], aloneServers[server]);
+        } else {
+            aloneWindow.Names = {answer};
+            aloneEdit = RunRename(alone, aloneWindow, aloneDevices[pick]);
+        }
+        if (aloneEdit)
+            aloneEdits.push_back(std::move(aloneEdit));
 
+        // As maptags-cli: into the batch, or into a new one once the batch is applied, or alone.
         TDeviceNode *node = togetherDevices[pick];
         QString name = answer;
         name.replace(u'.', u'_');
-        if (answer != node->Text() && batch.Add(node, name)) {
+        const auto take = [&] {
+            return move ? batch.AddMove(node, togetherServers[server])
+                        : answer != node->Text() && batch.AddRename(node, name);
+        };
+        bool taken = take();
+        if (!taken) {
+            apply();
+            if (failed)
+                break;
+            taken = take();
+        }
+        if (taken) {
             madeAlone.push_back(aloneEdits.size() > aloneBefore);
             continue;
         }
-        apply();
-        if (failed)
-            break;
-        togetherWindow.Names = {answer};
-        if (auto edit = RunRename(together, togetherWindow, node))
+        std::unique_ptr<TEdit> edit;
+        if (move) {
+            edit = RunMove(together, togetherWindow, node, togetherServers[server]);
+        } else {
+            togetherWindow.Names = {answer};
+            edit = RunRename(together, togetherWindow, node);
+        }
+        if (edit)
             togetherEdits.push_back(std::move(edit));
     }
     apply();
-    // A rename that found no reference ends the batch's run; the renames one at a time went on.
+    // A rename that found no reference ends the batch's run; the edits one at a time went on.
     if (failed)
         return 0;
 
