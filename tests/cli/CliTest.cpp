@@ -82,6 +82,34 @@ protected:
                 QString::fromUtf8(process.readAllStandardError())};
     }
 
+    // Makes each edit ({command, device, new name or server}) alone on a plant of its own, one
+    // command at a time, then all of them as one script on this plant's map: the script must
+    // print each edit's log line, numbered as the script's edit, and its counts, and write the
+    // same map.
+    void ExpectScriptWritesWhatEachEditWrites(const QList<QStringList> &edits)
+    {
+        const QString alone = FDir.path() + QStringLiteral("/alone");
+        Plant(alone);
+        QString expected;
+        QByteArray script;
+        for (qsizetype i = 0; i < edits.size(); ++i) {
+            const TRun run = Cli({edits[i][0], alone + QStringLiteral("/settings/map.conf"),
+                                  edits[i][1], edits[i][2]});
+            ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+            const QStringList lines = run.Out.split(u'\n');
+            expected += QString::number(i + 1) + lines[0].mid(1) + u'\n' + lines[1] + u'\n';
+            script += QStringLiteral("%1 \"%2\" \"%3\"\n")
+                          .arg(edits[i][0], edits[i][1], edits[i][2])
+                          .toUtf8();
+        }
+        const QString scriptFile = FDir.path() + QStringLiteral("/edits.txt");
+        WriteBytes(scriptFile, script);
+        const TRun run = Cli({QStringLiteral("--script"), scriptFile, Map()});
+        ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        EXPECT_EQ(run.Out, expected + QStringLiteral("written: ") + Shown(Map()) + u'\n');
+        EXPECT_EQ(ReadBytes(Map()), ReadBytes(alone + QStringLiteral("/settings/map.conf")));
+    }
+
     QTemporaryDir FDir;
 };
 
@@ -398,35 +426,17 @@ TEST_F(CliTest, AScriptReadsAndWritesTheMapOnce)
 // already taken (made alone in turn) and names that other renames of the script just freed.
 TEST_F(CliTest, AScriptsRenamesWriteWhatOneCommandAtATimeWrites)
 {
-    const QList<QStringList> renames = {
-        {QStringLiteral("[srv-north{...}].Пульт1"), QStringLiteral("Пульт 1")},
-        {QStringLiteral("[srv-north{...}].Пульт10"), QStringLiteral("Пульт1")},
-        {QStringLiteral("[srv-south{...}].Пульт1.Ввод"), QStringLiteral("Ввод.А")},
-        {QStringLiteral("[srv-north{...}].Пульт 1.Линия2"), QStringLiteral("Л2")},
-        {QStringLiteral("[10.0.12.7{...}].IP-концентратор"), QStringLiteral("IPC")},
-    };
-    const QString alone = FDir.path() + QStringLiteral("/alone");
-    Plant(alone);
-    QString expected;
-    QByteArray script;
-    for (qsizetype i = 0; i < renames.size(); ++i) {
-        const TRun run =
-            Cli({QStringLiteral("rename-device"), alone + QStringLiteral("/settings/map.conf"),
-                 renames[i][0], renames[i][1]});
-        ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
-        // Its log line, numbered as the script's i-th edit, and its counts.
-        const QStringList lines = run.Out.split(u'\n');
-        expected += QString::number(i + 1) + lines[0].mid(1) + u'\n' + lines[1] + u'\n';
-        script += QStringLiteral("rename-device \"%1\" \"%2\"\n")
-                      .arg(renames[i][0], renames[i][1])
-                      .toUtf8();
-    }
+    const QString rename = QStringLiteral("rename-device");
+    ExpectScriptWritesWhatEachEditWrites({
+        {rename, QStringLiteral("[srv-north{...}].Пульт1"), QStringLiteral("Пульт 1")},
+        {rename, QStringLiteral("[srv-north{...}].Пульт10"), QStringLiteral("Пульт1")},
+        {rename, QStringLiteral("[srv-south{...}].Пульт1.Ввод"), QStringLiteral("Ввод.А")},
+        {rename, QStringLiteral("[srv-north{...}].Пульт 1.Линия2"), QStringLiteral("Л2")},
+        {rename, QStringLiteral("[10.0.12.7{...}].IP-концентратор"), QStringLiteral("IPC")},
+    });
+    if (HasFatalFailure())
+        return;
     const QString scriptFile = FDir.path() + QStringLiteral("/edits.txt");
-    WriteBytes(scriptFile, script);
-    const TRun run = Cli({QStringLiteral("--script"), scriptFile, Map()});
-    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
-    EXPECT_EQ(run.Out, expected + QStringLiteral("written: ") + Shown(Map()) + u'\n');
-    EXPECT_EQ(ReadBytes(Map()), ReadBytes(alone + QStringLiteral("/settings/map.conf")));
 
     // A refusal after renames taken together names its own line; nothing is written.
     const QByteArray map = ReadBytes(Map());
@@ -447,7 +457,7 @@ TEST_F(CliTest, AScriptsRenamesWriteWhatOneCommandAtATimeWrites)
 // device, which RunMove makes alone because the server goes with it.
 TEST_F(CliTest, AScriptsMovesAndRenamesWriteWhatOneCommandAtATimeWrites)
 {
-    const QList<QStringList> edits = {
+    ExpectScriptWritesWhatEachEditWrites({
         {QStringLiteral("move-device"), QStringLiteral("[srv-north{...}].ДВИЛ-3"),
          QStringLiteral("srv-south")},
         {QStringLiteral("rename-device"), QStringLiteral("[srv-north{...}].Пульт10"),
@@ -460,28 +470,10 @@ TEST_F(CliTest, AScriptsMovesAndRenamesWriteWhatOneCommandAtATimeWrites)
          QStringLiteral("srv-south")},
         {QStringLiteral("rename-device"), QStringLiteral("[srv-north{...}].ДВИЛ-7"),
          QStringLiteral("ДВИЛ-8")},
-    };
-    const QString alone = FDir.path() + QStringLiteral("/alone");
-    Plant(alone);
-    QString expected;
-    QByteArray script;
-    for (qsizetype i = 0; i < edits.size(); ++i) {
-        const TRun run = Cli(
-            {edits[i][0], alone + QStringLiteral("/settings/map.conf"), edits[i][1], edits[i][2]});
-        ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
-        // Its log line, numbered as the script's i-th edit, and its counts.
-        const QStringList lines = run.Out.split(u'\n');
-        expected += QString::number(i + 1) + lines[0].mid(1) + u'\n' + lines[1] + u'\n';
-        script += QStringLiteral("%1 \"%2\" \"%3\"\n")
-                      .arg(edits[i][0], edits[i][1], edits[i][2])
-                      .toUtf8();
-    }
+    });
+    if (HasFatalFailure())
+        return;
     const QString scriptFile = FDir.path() + QStringLiteral("/edits.txt");
-    WriteBytes(scriptFile, script);
-    const TRun run = Cli({QStringLiteral("--script"), scriptFile, Map()});
-    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
-    EXPECT_EQ(run.Out, expected + QStringLiteral("written: ") + Shown(Map()) + u'\n');
-    EXPECT_EQ(ReadBytes(Map()), ReadBytes(alone + QStringLiteral("/settings/map.conf")));
 
     // A move onto a namesake after moves taken together is refused on its own line; nothing is
     // written.

@@ -101,20 +101,26 @@ protected:
         ASSERT_NE(together, nullptr);
         QString name = answer;
         name.replace(u'.', u'_');
-        const auto take = [&] {
-            return answer != together->Text() && Batch.AddRename(together, name);
-        };
-        bool applied = true;
-        if (take() || ((applied = ApplyBatch()) && TakeAfterApply && take())) {
-            ++Taken;
-            return;
-        }
-        if (!applied)
+        if (TakenOrStopped(
+                [&] { return answer != together->Text() && Batch.AddRename(together, name); }))
             return;
         Window.Inputs = {answer};
         Window.Answers = {TMsgResult::OK};
         KeepTogether(RunRename(State, Window, together));
         Window.Answers.clear();
+    }
+
+    // Offers an edit to the batch as a script does: one the batch will not take is offered again
+    // once the batch is applied. True when the batch took it, or when applying the batch failed
+    // (the session stops there); false when the edit is to be made alone.
+    bool TakenOrStopped(const std::function<bool()> &take)
+    {
+        bool applied = true;
+        if (take() || ((applied = ApplyBatch()) && TakeAfterApply && take())) {
+            ++Taken;
+            return true;
+        }
+        return !applied;
     }
 
     // The move of the device at texts onto the server with the text `server`, in both sessions;
@@ -133,13 +139,7 @@ protected:
         TDeviceNode *together = NodeAt(State.Tree, texts);
         ASSERT_NE(together, nullptr);
         TDeviceNode *target = NodeAt(State.Tree, {server});
-        const auto take = [&] { return Batch.AddMove(together, target); };
-        bool applied = true;
-        if (take() || ((applied = ApplyBatch()) && TakeAfterApply && take())) {
-            ++Taken;
-            return;
-        }
-        if (!applied)
+        if (TakenOrStopped([&] { return Batch.AddMove(together, target); }))
             return;
         Window.Answers = {TMsgResult::Yes, TMsgResult::OK};
         KeepTogether(RunMove(State, Window, together, target));
