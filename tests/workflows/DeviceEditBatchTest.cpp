@@ -480,18 +480,25 @@ QStringList RandomMapLines(QRandomGenerator &random, const QStringList &servers)
 
 // Random maps and renames, against RunRename one after another.
 class DeviceEditBatchRandomTest : public DeviceEditBatchTest,
-                                  public ::testing::WithParamInterface<quint32> {};
+                                  public ::testing::WithParamInterface<quint32> {
+protected:
+    // A device or sub-device of the session run one edit at a time; none when the map has none.
+    const TDeviceNode *RandomDevice(QRandomGenerator &random)
+    {
+        std::vector<TDeviceNode *> devices;
+        CollectDevices(Alone.Tree.TopLevel(0), devices);
+        return devices.empty() ? nullptr : devices[random.bounded(quint32(devices.size()))];
+    }
+};
 
 TEST_P(DeviceEditBatchRandomTest, RenamesMatchRenamesOneByOne)
 {
     QRandomGenerator random(GetParam());
     LoadBoth(RandomMapLines(random, {QStringLiteral("S1"), QStringLiteral("S2")}));
     for (int step = 0; step < 40; ++step) {
-        std::vector<TDeviceNode *> devices;
-        CollectDevices(Alone.Tree.TopLevel(0), devices);
-        if (devices.empty())
+        const TDeviceNode *node = RandomDevice(random);
+        if (!node)
             break;
-        const TDeviceNode *node = devices[random.bounded(quint32(devices.size()))];
         Rename(TextsTo(node), Pick(random, RandomNames));
     }
     ExpectSameSessions();
@@ -508,11 +515,9 @@ TEST_P(DeviceEditBatchRandomTest, RenamesAndMovesMatchTheWorkflowsOneByOne)
         RandomMapLines(random, {QStringLiteral("S1"), QStringLiteral("S2"), QStringLiteral("S3")}));
     TakeAfterApply = true;
     for (int step = 0; step < 40; ++step) {
-        std::vector<TDeviceNode *> devices;
-        CollectDevices(Alone.Tree.TopLevel(0), devices);
-        if (devices.empty())
+        const TDeviceNode *node = RandomDevice(random);
+        if (!node)
             break;
-        const TDeviceNode *node = devices[random.bounded(quint32(devices.size()))];
         if (node->Level() == 2 && random.bounded(2u) == 0) {
             const TDeviceNode *servers = Alone.Tree.TopLevel(0);
             const TDeviceNode *server =
