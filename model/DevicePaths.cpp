@@ -627,11 +627,6 @@ TMapScan::~TMapScan() = default;
 TMapScan::TMapScan(TMapScan &&) noexcept = default;
 TMapScan &TMapScan::operator=(TMapScan &&) noexcept = default;
 
-const TTagCensus &TMapScan::Census() const
-{
-    return FData->Census;
-}
-
 TMapScan ScanMapFile(const QString &FileName, const QByteArray &codePage, qsizetype pieceBytes)
 {
     TScanInHalves halves;

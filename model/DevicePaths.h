@@ -38,8 +38,6 @@ public:
     TMapScan(TMapScan &&) noexcept;
     TMapScan &operator=(TMapScan &&) noexcept;
 
-    const TTagCensus &Census() const;
-
     struct TData; // what the scan found, known to the scan alone
 
 private:
