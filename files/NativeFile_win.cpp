@@ -1,7 +1,8 @@
 // The Win32 side of NativeFile.h: handles opened by wide (UTF-16) paths, never through the ANSI
 // code page; CREATE_NEW with FILE_FLAG_OPEN_REPARSE_POINT for every new file, so that nothing is
-// written through a link; ReplaceFileW, which keeps the replaced file's attributes and security
-// descriptor; CreateHardLinkW for second names; LockFileEx for the lock.
+// written through a link; a replacement by one MoveFileExW, after the replaced file's own access
+// rules and flags are put on the new file; CreateHardLinkW for second names; LockFileEx for the
+// lock.
 #include "files/NativeFile.h"
 
 #include <QDir>
@@ -9,9 +10,12 @@
 
 #include <windows.h>
 
+#include <aclapi.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -228,6 +232,106 @@ std::error_code flushFolder(const QString &path)
     return {};
 }
 
+// The access rules set on the replaced file itself go onto its replacement, which has only those
+// it inherits from the folder the two share. Rules the file merely inherits are left to the
+// system, which gives the replacement the same.
+std::error_code carryAccessRules(const std::wstring &replaced, const std::wstring &replacement)
+{
+    PACL rules = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    DWORD error = GetNamedSecurityInfoW(replaced.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                        nullptr, nullptr, &rules, nullptr, &descriptor);
+    if (error != ERROR_SUCCESS)
+        return win32Error(error);
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    GetSecurityDescriptorControl(descriptor, &control, &revision);
+    const bool shielded = control & SE_DACL_PROTECTED;
+    bool ownRule = false;
+    for (DWORD i = 0; rules && i < rules->AceCount && !ownRule; ++i) {
+        void *rule = nullptr;
+        if (GetAce(rules, i, &rule))
+            ownRule = !(static_cast<ACE_HEADER *>(rule)->AceFlags & INHERITED_ACE);
+    }
+    if (shielded || ownRule)
+        error = SetNamedSecurityInfoW(const_cast<wchar_t *>(replacement.c_str()), SE_FILE_OBJECT,
+                                      DACL_SECURITY_INFORMATION |
+                                          (shielded ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                    : UNPROTECTED_DACL_SECURITY_INFORMATION),
+                                      nullptr, nullptr, rules, nullptr);
+    LocalFree(descriptor);
+    return error == ERROR_SUCCESS ? std::error_code() : win32Error(error);
+}
+
+// FILE_RENAME_INFO with the flags of FileRenameInfoEx, declared here whatever Windows version the
+// headers are set to.
+struct TRenameInfo {
+    DWORD Flags;
+    HANDLE RootDirectory;
+    DWORD FileNameLength;
+    WCHAR FileName[1];
+};
+constexpr auto RenameInfoEx = FILE_INFO_BY_HANDLE_CLASS(22);
+constexpr DWORD RenameReplaceIfExists = 0x1;
+constexpr DWORD RenamePosixSemantics = 0x2;
+
+// Renames from over to in one step: a reader finds the old file or the new one, never none, and a
+// reader that holds the old file open (sharing its deletion) keeps reading it. The Win32 error,
+// or ERROR_SUCCESS.
+DWORD renameOver(const std::wstring &from, const std::wstring &to)
+{
+    const HANDLE handle = CreateFileW(from.c_str(), DELETE | SYNCHRONIZE, ShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return GetLastError();
+    const DWORD nameBytes = DWORD(to.size() * sizeof(WCHAR));
+    std::vector<char> buffer(sizeof(TRenameInfo) + nameBytes);
+    auto *info = reinterpret_cast<TRenameInfo *>(buffer.data());
+    info->Flags = RenameReplaceIfExists | RenamePosixSemantics;
+    info->FileNameLength = nameBytes;
+    std::memcpy(info->FileName, to.data(), nameBytes);
+    const bool renamed =
+        SetFileInformationByHandle(handle, RenameInfoEx, info, DWORD(buffer.size()));
+    const DWORD error = renamed ? ERROR_SUCCESS : GetLastError();
+    CloseHandle(handle);
+    return error;
+}
+
+// Where the one-step replacement is missing (FAT, a network share, Windows before 10, Wine), a
+// rename replaces only a file nobody holds open. A reader that holds it for a moment (another
+// program loading the map, a virus scanner, the search indexer) is waited for, a little; past that
+// ReplaceFileW, which replaces a held file but leaves the name empty for a moment, does it.
+DWORD renameOverUnheld(const std::wstring &from, const std::wstring &to, bool replacing)
+{
+    // Half a second, in waits that grow from 1 ms to 64 ms.
+    DWORD waited = 0;
+    for (DWORD wait = 1;; wait = std::min<DWORD>(wait * 2, 64)) {
+        if (MoveFileExW(from.c_str(), to.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return ERROR_SUCCESS;
+        const DWORD error = GetLastError();
+        const bool held = error == ERROR_SHARING_VIOLATION ||
+                          (error == ERROR_ACCESS_DENIED &&
+                           !(GetFileAttributesW(to.c_str()) & FILE_ATTRIBUTE_READONLY));
+        if (!replacing || !held)
+            return error;
+        if (waited >= 500)
+            break;
+        Sleep(wait);
+        waited += wait;
+    }
+    if (ReplaceFileW(to.c_str(), from.c_str(), nullptr,
+                     REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
+                     nullptr))
+        return ERROR_SUCCESS;
+    // Held all along, and held without sharing its deletion: the holder is what stops the save,
+    // whether or not it still holds the file when the reason is looked for.
+    const DWORD error = GetLastError();
+    return error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_ACCESS_DENIED
+               ? ERROR_SHARING_VIOLATION
+               : error;
+}
+
 QString parentOf(const QString &path)
 {
     const QString folder = QFileInfo(path).absolutePath();
@@ -320,8 +424,8 @@ std::error_code TNativeFile::Read(char *data, std::int64_t size, std::int64_t &g
 
 std::error_code TNativeFile::TakeOwnerAndMode(const TNativeInfo &of)
 {
-    // The owner and the rights go with ReplaceFileW; the flags the user set are taken here, so
-    // that they hold whichever way the file is replaced.
+    // The flags the user set are taken here; the access rules set on the file itself are carried
+    // over as the file is replaced. The owner is whoever saves, as for any new file.
     if (const std::error_code error =
             setAttributes(handleOf(FHandle), of.Attributes & KeptAttributes))
         return error;
@@ -470,18 +574,21 @@ std::error_code ReplaceNative(const QString &temporary, const QString &target)
 {
     const std::wstring from = wide(temporary);
     const std::wstring to = wide(target);
-    if (!NativeInfo(target, false).Exists)
-        return result(MoveFileExW(from.c_str(), to.c_str(),
-                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
-    if (ReplaceFileW(to.c_str(), from.c_str(), nullptr,
-                     REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
-                     nullptr))
+    const bool replacing = NativeInfo(target, false).Exists;
+    if (replacing)
+        if (const std::error_code error = carryAccessRules(to, from))
+            return error;
+    // In one step where the file system can (NTFS on Windows 10 and later), else by the rename
+    // that replaces only an unheld file.
+    DWORD error = renameOver(from, to);
+    if (error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
+        error == ERROR_INVALID_FUNCTION)
+        error = renameOverUnheld(from, to, replacing);
+    if (error == ERROR_SUCCESS)
         return {};
-    const DWORD error = GetLastError();
     // Nothing was replaced: the probe tells why (a program holding the file, its read-only flag).
-    if (error == ERROR_UNABLE_TO_REMOVE_REPLACED)
-        if (const std::error_code why = ProbeReplaceable(target))
-            return why;
+    if (const std::error_code why = ProbeReplaceable(target))
+        return why;
     return win32Error(error);
 }
 
