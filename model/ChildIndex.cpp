@@ -17,7 +17,7 @@ std::uint32_t TChildIndex::TagOf(QStringView text)
     return std::uint32_t(hash ^ (hash >> 32));
 }
 
-void TChildIndex::Put(std::uint32_t tag, int row)
+void TChildIndex::Put(std::uint32_t tag, int number)
 {
     if (2 * (FCount + 1) > FSlots.size()) {
         std::vector<TSlot> old = std::move(FSlots);
@@ -31,14 +31,14 @@ void TChildIndex::Put(std::uint32_t tag, int row)
     std::size_t slot = Place(tag);
     while (FSlots[slot].Row >= 0)
         slot = (slot + 1) & FMask;
-    FSlots[slot] = {tag, row};
+    FSlots[slot] = {tag, number};
     ++FCount;
 }
 
-bool TChildIndex::Erase(std::uint32_t tag, int row)
+bool TChildIndex::Erase(std::uint32_t tag, int number)
 {
     std::size_t hole = Place(tag);
-    for (; FSlots[hole].Row != row; hole = (hole + 1) & FMask) {
+    for (; FSlots[hole].Row != number; hole = (hole + 1) & FMask) {
         if (FSlots[hole].Row < 0)
             return false;
     }
@@ -52,16 +52,5 @@ bool TChildIndex::Erase(std::uint32_t tag, int row)
     }
     FSlots[hole] = TSlot{};
     --FCount;
-    return true;
-}
-
-bool TChildIndex::Remove(int row, QStringView text)
-{
-    if (!FUnique || !Erase(TagOf(text), row))
-        return false;
-    // One pass over the slots costs less than building the index anew from the children's texts.
-    for (TSlot &entry : FSlots)
-        if (entry.Row > row)
-            --entry.Row;
     return true;
 }

@@ -1,6 +1,7 @@
 #include "model/DeviceTree.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 namespace {
@@ -9,6 +10,13 @@ namespace {
 // takes about as long as hashing one, and an index costs some 1.5 KB: most devices have a few
 // dozen sub-devices, and indexing each of them made a large map's tree a third larger.
 constexpr int IndexedChildCount = 64;
+
+// Taken numbers kept before the children are numbered afresh: a row is then found in a few
+// steps, and numbering afresh costs a few rows' worth of work for each child taken.
+bool TooManyTaken(std::size_t taken, std::size_t children)
+{
+    return taken > 64 && taken * taken > 4 * children;
+}
 
 int SubtreeSize(const TDeviceNode &node)
 {
@@ -36,35 +44,72 @@ TDeviceNode::~TDeviceNode()
     while (!pending.empty()) {
         std::unique_ptr<TDeviceNode> node = std::move(pending.back());
         pending.pop_back();
-        if (!node->FChildList)
+        if (!node || !node->FChildList)
             continue;
         for (auto &child : node->FChildList->Nodes)
-            pending.push_back(std::move(child));
+            if (child)
+                pending.push_back(std::move(child));
         node->FChildList->Nodes.clear();
     }
 }
 
-TDeviceNode::TChildren &TDeviceNode::Children()
+int TDeviceNode::TChildList::RowOf(int number) const
+{
+    return number - int(std::lower_bound(Taken.begin(), Taken.end(), number) - Taken.begin());
+}
+
+int TDeviceNode::TChildList::NumberOf(int row) const
+{
+    // The child at row has as many taken numbers below it as there are taken numbers t at the
+    // k-th place of Taken with t - k <= row; t - k grows along Taken.
+    int below = 0;
+    for (int step = int(std::bit_floor(Taken.size())); step > 0; step /= 2)
+        if (below + step <= int(Taken.size()) &&
+            Taken[size_t(below + step - 1)] - (below + step - 1) <= row)
+            below += step;
+    return row + below;
+}
+
+void TDeviceNode::TChildList::Renumber()
+{
+    if (Taken.empty())
+        return;
+    if (Index)
+        Index->Renumber([this](int number) { return RowOf(number); });
+    Nodes.erase(std::remove(Nodes.begin(), Nodes.end(), nullptr), Nodes.end());
+    for (std::size_t row = 0; row < Nodes.size(); ++row)
+        Nodes[row]->FNumber = int(row);
+    Taken.clear();
+}
+
+int TDeviceNode::Row() const
+{
+    return FParent && FParent->FChildList ? FParent->FChildList->RowOf(FNumber) : FNumber;
+}
+
+TDeviceNode::TChildList &TDeviceNode::Children()
 {
     if (!FChildList)
         FChildList = std::make_unique<TChildList>();
-    return FChildList->Nodes;
+    return *FChildList;
 }
 
 TDeviceNode *TDeviceNode::FindChild(const QString &text)
 {
     if (!FChildList)
         return nullptr;
-    const auto textAt = [this](int row) -> const QString & { return ChildText(row); };
+    const auto textAt = [this](int number) -> const QString & { return NumberedText(number); };
     std::unique_ptr<TChildIndex> &index = FChildList->Index;
-    if (!index && ChildCount() >= IndexedChildCount)
+    if (!index && ChildCount() >= IndexedChildCount) {
+        FChildList->Renumber();
         index = std::make_unique<TChildIndex>(ChildCount(), textAt);
+    }
     if (index) {
-        const int row = index->Find(text, textAt);
-        return row < 0 ? nullptr : Child(row);
+        const int number = index->Find(text, textAt);
+        return number < 0 ? nullptr : Child(FChildList->RowOf(number));
     }
     for (const auto &child : FChildList->Nodes)
-        if (child->FText == text)
+        if (child && child->FText == text)
             return child.get();
     return nullptr;
 }
@@ -73,8 +118,9 @@ void TDeviceNode::IndexRenamedChild(TDeviceNode *child, const QString &text)
 {
     // A rename of every child in turn would otherwise rebuild the index for each one.
     TChildIndex *index = Index();
-    if (index && !index->Rename(child->FRow, child->FText, text,
-                                [this](int row) -> const QString & { return ChildText(row); }))
+    if (index &&
+        !index->Rename(child->FNumber, child->FText, text,
+                       [this](int number) -> const QString & { return NumberedText(number); }))
         DropIndex();
 }
 
@@ -82,8 +128,8 @@ void TDeviceNode::IndexAddedChild(TDeviceNode *child)
 {
     // An appended child is the first with its text only when no earlier one carries it.
     if (TChildIndex *index = Index())
-        index->Append(child->FText, child->FRow,
-                      [this](int row) -> const QString & { return ChildText(row); });
+        index->Append(child->FText, child->FNumber,
+                      [this](int number) -> const QString & { return NumberedText(number); });
 }
 
 TDeviceNode *TDeviceNode::Parent() const
@@ -156,9 +202,10 @@ TDeviceNode *TDeviceTree::AddChild(TDeviceNode *parent, QStringView text)
     auto node = std::make_unique<TDeviceNode>();
     node->FText = FTexts.Pack(text);
     node->FParent = owner;
-    node->FRow = row;
     TDeviceNode *added = node.get();
-    owner->Children().push_back(std::move(node));
+    TDeviceNode::TChildList &children = owner->Children();
+    node->FNumber = int(children.Nodes.size());
+    children.Nodes.push_back(std::move(node));
     owner->IndexAddedChild(added);
     ++FCount;
     if (Announcing())
@@ -193,8 +240,9 @@ void TDeviceTree::MoveTo(TDeviceNode *node, TDeviceNode *newParent)
         FObserver->BeforeMove(PublicParent(node), row, newParent, destination->ChildCount());
     std::unique_ptr<TDeviceNode> moving = TakeChild(owner, row);
     moving->FParent = destination;
-    moving->FRow = destination->ChildCount();
-    destination->Children().push_back(std::move(moving));
+    TDeviceNode::TChildList &children = destination->Children();
+    moving->FNumber = int(children.Nodes.size());
+    children.Nodes.push_back(std::move(moving));
     destination->IndexAddedChild(node);
     if (Announcing())
         FObserver->AfterMove();
@@ -251,28 +299,40 @@ void TDeviceTree::PutChild(TDeviceNode *owner, int row, std::unique_ptr<TDeviceN
 {
     TDeviceNode *put = node.get();
     put->FParent = owner;
-    auto &children = owner->Children();
-    children.insert(children.begin() + row, std::move(node));
-    for (size_t i = size_t(row); i < children.size(); ++i)
-        children[i]->FRow = int(i);
-    // Appended, the index takes the child in; put before others, it is built again when needed.
-    if (size_t(row) + 1 == children.size())
+    TDeviceNode::TChildList &children = owner->Children();
+    // Appended, the child takes the next place and the index takes it in; put before others,
+    // the children are numbered afresh and the index is built again when needed.
+    if (row == children.Count()) {
+        put->FNumber = int(children.Nodes.size());
+        children.Nodes.push_back(std::move(node));
         owner->IndexAddedChild(put);
-    else
-        owner->DropIndex();
+        return;
+    }
+    owner->DropIndex();
+    children.Renumber();
+    children.Nodes.insert(children.Nodes.begin() + row, std::move(node));
+    for (std::size_t i = std::size_t(row); i < children.Nodes.size(); ++i)
+        children.Nodes[i]->FNumber = int(i);
 }
 
 std::unique_ptr<TDeviceNode> TDeviceTree::TakeChild(TDeviceNode *owner, int row)
 {
-    auto &children = owner->Children();
-    std::unique_ptr<TDeviceNode> taken = std::move(children[size_t(row)]);
-    children.erase(children.begin() + row);
-    for (size_t i = size_t(row); i < children.size(); ++i)
-        children[i]->FRow = int(i);
+    TDeviceNode::TChildList &children = owner->Children();
+    const int number = children.NumberOf(row);
+    std::unique_ptr<TDeviceNode> taken = std::move(children.Nodes[size_t(number)]);
     // A script moves thousands of one server's devices away: the index follows each removal
     // rather than being built anew by the next lookup.
-    if (TChildIndex *index = owner->Index(); index && !index->Remove(row, taken->FText))
+    if (TChildIndex *index = owner->Index(); index && !index->Remove(number, taken->FText))
         owner->DropIndex();
+    children.Taken.insert(std::upper_bound(children.Taken.begin(), children.Taken.end(), number),
+                          number);
+    // Empty places at the end are given up at once.
+    while (!children.Nodes.empty() && !children.Nodes.back()) {
+        children.Nodes.pop_back();
+        children.Taken.pop_back();
+    }
+    if (TooManyTaken(children.Taken.size(), children.Nodes.size()))
+        children.Renumber();
     return taken;
 }
 

@@ -34,12 +34,15 @@ public:
     TDeviceNode *Parent() const;
     // Number of ancestors: 0 for a top-level node.
     int Level() const;
-    int ChildCount() const { return FChildList ? int(FChildList->Nodes.size()) : 0; }
-    TDeviceNode *Child(int row) const { return FChildList->Nodes[size_t(row)].get(); }
+    int ChildCount() const { return FChildList ? FChildList->Count() : 0; }
+    TDeviceNode *Child(int row) const
+    {
+        return FChildList->Nodes[size_t(FChildList->NumberOf(row))].get();
+    }
     TDeviceNode *FirstChild() const;
     TDeviceNode *NextSibling() const;
     // Position among the parent's children (among the top-level nodes for a top-level node).
-    int Row() const { return FRow; }
+    int Row() const;
 
 private:
     friend class TDeviceTree;
@@ -49,15 +52,32 @@ private:
     using TChildren = std::vector<std::unique_ptr<TDeviceNode>>;
     // A parent's children and the index of their texts. Leaves, most nodes of a large tree,
     // carry none.
+    //
+    // Each child carries a number, its place in Nodes: its row when the children were last
+    // numbered, or, for a child appended since, the next place after all given. Taking a child
+    // out leaves its place empty rather than moving the ones after it (a script moves thousands
+    // of a server's devices away, one at a time): its number goes into Taken, and a child's row
+    // is its number less the taken numbers below it. The children are numbered afresh once Taken
+    // grows past a bound, or a child is put among them. The index of the texts holds numbers too.
     struct TChildList {
         TChildren Nodes;
         std::unique_ptr<TChildIndex> Index;
-    };
+        std::vector<int> Taken; // ascending: the empty places in Nodes
 
+        int Count() const { return int(Nodes.size() - Taken.size()); }
+        int RowOf(int number) const;
+        int NumberOf(int row) const;
+        // Closes the empty places: every child's number becomes its row, in the index too.
+        void Renumber();
+    };
     // The children, their list made on first use.
-    TChildren &Children();
+    TChildList &Children();
     TChildIndex *Index() const { return FChildList ? FChildList->Index.get() : nullptr; }
-    const QString &ChildText(int row) const { return Child(row)->FText; }
+    // The text of the child with that number.
+    const QString &NumberedText(int number) const
+    {
+        return Child(FChildList->RowOf(number))->FText;
+    }
 
     // The first child carrying text, through the index of the children's texts.
     TDeviceNode *FindChild(const QString &text);
@@ -75,7 +95,7 @@ private:
 
     QString FText;
     TDeviceNode *FParent = nullptr;         // the tree's hidden root for top-level nodes
-    int FRow = 0;                           // position among the parent's children
+    int FNumber = 0;                        // see TChildList
     std::unique_ptr<TChildList> FChildList; // none until the node has a child
 };
 
@@ -141,9 +161,9 @@ private:
     friend TDeviceNode *FindChildNode(const TDeviceTree &, TDeviceNode *, const QString &,
                                       TChildLookupCache *);
     TDeviceNode *ParentOrRoot(TDeviceNode *parent) const;
-    // Takes the child at row out of owner, renumbering the siblings after it.
+    // Takes the child at row out of owner.
     std::unique_ptr<TDeviceNode> TakeChild(TDeviceNode *owner, int row);
-    // Puts node in as child `row` of owner, renumbering the siblings after it.
+    // Puts node in as child `row` of owner, numbering the children afresh unless it is the last.
     void PutChild(TDeviceNode *owner, int row, std::unique_ptr<TDeviceNode> node);
     TDeviceNode *PublicParent(TDeviceNode *node) const;
     // Per-change notifications go out only outside a batch.

@@ -320,6 +320,83 @@ TEST(FindChildNode, IndexFollowsChildrenMovedAway)
     }
 }
 
+// Rows are worked out from the numbers children carry, which a removal leaves as they are: every
+// kind of change, in any order, leaves each child at the row a plain list of the children gives
+// it, and a lookup finds the child a search of that list finds.
+TEST(TDeviceTree, RowsAndLookupsFollowEveryKindOfChange)
+{
+    TDeviceTree tree;
+    TDeviceNode *protocol = tree.AddChild(nullptr, u"DA");
+    const std::vector<TDeviceNode *> servers = {tree.AddChild(protocol, u"S1"),
+                                                tree.AddChild(protocol, u"S2")};
+    std::vector<std::vector<TDeviceNode *>> lists(2);
+    int named = 0;
+    const auto add = [&](std::size_t server) {
+        lists[server].push_back(tree.AddChild(servers[server], QString::number(named++)));
+    };
+    for (int i = 0; i < 400; ++i)
+        add(std::size_t(i % 2));
+    QRandomGenerator random(5);
+    for (int step = 0; step < 4000; ++step) {
+        const std::size_t from = random.bounded(2u);
+        const std::size_t to = random.bounded(2u);
+        std::vector<TDeviceNode *> &source = lists[from];
+        if (source.size() < 2) {
+            add(from);
+            continue;
+        }
+        const int row = int(random.bounded(quint32(source.size())));
+        TDeviceNode *node = source[std::size_t(row)];
+        // Spells without a child put among others, where the taken numbers pile up, and spells
+        // with them, where the children are numbered afresh again and again.
+        switch (random.bounded(step % 1000 < 600 ? 4u : 6u)) {
+        case 0: // moved to the end of a server
+            if (from == to && std::size_t(row) + 1 == source.size())
+                break;
+            source.erase(source.begin() + row);
+            tree.MoveTo(node, servers[to]);
+            lists[to].push_back(node);
+            break;
+        case 1:
+            source.erase(source.begin() + row);
+            tree.Delete(node);
+            break;
+        case 2:
+            tree.SetText(node, QString::number(named++));
+            break;
+        case 3:
+            add(to);
+            break;
+        case 4: { // moved to a row
+            source.erase(source.begin() + row);
+            const int at = int(random.bounded(quint32(lists[to].size() + 1)));
+            tree.MoveTo(node, servers[to], at);
+            lists[to].insert(lists[to].begin() + at, node);
+            break;
+        }
+        default: { // taken and put back elsewhere, as an undo does
+            source.erase(source.begin() + row);
+            std::unique_ptr<TDeviceNode> taken = tree.Take(node);
+            const int at = int(random.bounded(quint32(lists[to].size() + 1)));
+            tree.Insert(servers[to], at, std::move(taken));
+            lists[to].insert(lists[to].begin() + at, node);
+            break;
+        }
+        }
+        for (std::size_t server = 0; server < 2; ++server) {
+            ASSERT_EQ(servers[server]->ChildCount(), int(lists[server].size())) << step;
+            for (std::size_t i = 0; i < lists[server].size(); ++i) {
+                ASSERT_EQ(servers[server]->Child(int(i)), lists[server][i]) << step;
+                ASSERT_EQ(lists[server][i]->Row(), int(i)) << step;
+            }
+            const TDeviceNode *sought =
+                lists[server][random.bounded(quint32(lists[server].size()))];
+            ASSERT_EQ(FindChildNode(tree, servers[server], sought->Text()), sought) << step;
+            ASSERT_EQ(FindChildNode(tree, servers[server], QString::number(named)), nullptr);
+        }
+    }
+}
+
 TEST(BuildDeviceTree, TagLineOfTenMillionElementsIsBuiltWalkedAndFreed)
 {
     // One element per level: any recursion over the tree would run out of stack long before
