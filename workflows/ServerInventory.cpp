@@ -9,27 +9,25 @@ TDeviceNode *OpcDaNode(const TDeviceTree &tree)
     return FindChildNode(tree, nullptr, QStringLiteral("DA"));
 }
 
-QStringList RegisteredHosts(const TEditingState &state)
-{
-    QStringList hosts;
-    if (!state.Configuration)
-        return hosts;
-    const auto servers = state.Configuration->GetOpc_da_server_list();
-    for (int i = 0; i < servers->Count(); ++i)
-        hosts.append(servers->GetServer(i)->GetHost());
-    return hosts;
-}
-
 namespace {
 
-QStringList HostsUnderDa(const TDeviceTree &tree)
+// The hosts of the configuration's server entries, one at a time in file order: a configuration
+// of 200,000 servers is not gathered into a list for each question asked of it.
+template <typename TVisit> void ForEachRegisteredHost(const TEditingState &state, TVisit &&visit)
 {
-    QStringList hosts;
-    if (const TDeviceNode *da = OpcDaNode(tree)) {
+    if (!state.Configuration)
+        return;
+    const auto servers = state.Configuration->GetOpc_da_server_list();
+    for (int i = 0; i < servers->Count(); ++i)
+        visit(servers->GetServer(i)->GetHost());
+}
+
+// The hosts of the server nodes under "DA", in tree order.
+template <typename TVisit> void ForEachHostUnderDa(const TDeviceTree &tree, TVisit &&visit)
+{
+    if (const TDeviceNode *da = OpcDaNode(tree))
         for (const TDeviceNode *server = da->FirstChild(); server; server = server->NextSibling())
-            hosts.append(HostOfServerNode(server->Text()));
-    }
-    return hosts;
+            visit(HostOfServerNode(server->Text()));
 }
 
 } // namespace
@@ -38,25 +36,25 @@ QStringList UnusedServerHosts(const TEditingState &state)
 {
     if (!OpcDaNode(state.Tree))
         return {};
-    const QStringList used = HostsUnderDa(state.Tree);
-    const QSet<QString> named(used.begin(), used.end());
+    QSet<QString> named;
+    ForEachHostUnderDa(state.Tree, [&](const QString &host) { named.insert(host); });
     QStringList unused;
-    for (const QString &host : RegisteredHosts(state)) {
+    ForEachRegisteredHost(state, [&](const QString &host) {
         if (!named.contains(host))
             unused.append(host);
-    }
+    });
     return unused;
 }
 
 QStringList UnregisteredServerHosts(const TEditingState &state)
 {
-    const QStringList registeredList = RegisteredHosts(state);
-    const QSet<QString> registered(registeredList.begin(), registeredList.end());
+    QSet<QString> registered;
+    ForEachRegisteredHost(state, [&](const QString &host) { registered.insert(host); });
     QStringList missing;
-    for (const QString &host : HostsUnderDa(state.Tree)) {
+    ForEachHostUnderDa(state.Tree, [&](const QString &host) {
         if (!registered.contains(host))
             missing.append(host);
-    }
+    });
     return missing;
 }
 
@@ -64,16 +62,16 @@ QStringList DuplicatedHosts(const TEditingState &state)
 {
     QSet<QString> seen, reported;
     QStringList duplicated;
-    for (const QString &host : RegisteredHosts(state)) {
+    ForEachRegisteredHost(state, [&](const QString &host) {
         // An entry without a host names no server a rename could reach.
-        if (host.isEmpty())
-            continue;
+        if (host.isEmpty() || reported.contains(host))
+            return;
         if (!seen.contains(host))
             seen.insert(host);
-        else if (!reported.contains(host)) {
+        else {
             reported.insert(host);
             duplicated.append(host);
         }
-    }
+    });
     return duplicated;
 }

@@ -8,10 +8,6 @@
 // top-level nodes); none when the map has no such node.
 TDeviceNode *OpcDaNode(const TDeviceTree &tree);
 
-// The hosts of the configuration's server entries, in file order (empty without a
-// configuration).
-QStringList RegisteredHosts(const TEditingState &state);
-
 // Registered hosts that no server node under "DA" names, in file order; none when the map has no
 // "DA" node.
 QStringList UnusedServerHosts(const TEditingState &state);
