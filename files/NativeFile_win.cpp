@@ -234,15 +234,15 @@ std::error_code flushFolder(const QString &path)
 
 // The access rules set on the replaced file itself go onto its replacement, which has only those
 // it inherits from the folder the two share. Rules the file merely inherits are left to the
-// system, which gives the replacement the same.
-std::error_code carryAccessRules(const std::wstring &replaced, const std::wstring &replacement)
+// system, which gives the replacement the same. As ReplaceFileW with
+// REPLACEFILE_IGNORE_ACL_ERRORS, rules that cannot be read or set do not stop the save.
+void carryAccessRules(const std::wstring &replaced, const std::wstring &replacement)
 {
     PACL rules = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    DWORD error = GetNamedSecurityInfoW(replaced.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                                        nullptr, nullptr, &rules, nullptr, &descriptor);
-    if (error != ERROR_SUCCESS)
-        return win32Error(error);
+    if (GetNamedSecurityInfoW(replaced.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &rules, nullptr, &descriptor) != ERROR_SUCCESS)
+        return;
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
     GetSecurityDescriptorControl(descriptor, &control, &revision);
@@ -254,13 +254,12 @@ std::error_code carryAccessRules(const std::wstring &replaced, const std::wstrin
             ownRule = !(static_cast<ACE_HEADER *>(rule)->AceFlags & INHERITED_ACE);
     }
     if (shielded || ownRule)
-        error = SetNamedSecurityInfoW(const_cast<wchar_t *>(replacement.c_str()), SE_FILE_OBJECT,
-                                      DACL_SECURITY_INFORMATION |
-                                          (shielded ? PROTECTED_DACL_SECURITY_INFORMATION
-                                                    : UNPROTECTED_DACL_SECURITY_INFORMATION),
-                                      nullptr, nullptr, rules, nullptr);
+        SetNamedSecurityInfoW(const_cast<wchar_t *>(replacement.c_str()), SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION |
+                                  (shielded ? PROTECTED_DACL_SECURITY_INFORMATION
+                                            : UNPROTECTED_DACL_SECURITY_INFORMATION),
+                              nullptr, nullptr, rules, nullptr);
     LocalFree(descriptor);
-    return error == ERROR_SUCCESS ? std::error_code() : win32Error(error);
 }
 
 // FILE_RENAME_INFO with the flags of FileRenameInfoEx, declared here whatever Windows version the
@@ -576,8 +575,7 @@ std::error_code ReplaceNative(const QString &temporary, const QString &target)
     const std::wstring to = wide(target);
     const bool replacing = NativeInfo(target, false).Exists;
     if (replacing)
-        if (const std::error_code error = carryAccessRules(to, from))
-            return error;
+        carryAccessRules(to, from);
     // In one step where the file system can (NTFS on Windows 10 and later), else by the rename
     // that replaces only an unheld file.
     DWORD error = renameOver(from, to);
