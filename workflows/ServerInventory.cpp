@@ -22,6 +22,11 @@ template <typename TVisit> void ForEachRegisteredHost(const TEditingState &state
         visit(servers->GetServer(i)->GetHost());
 }
 
+int RegisteredCount(const TEditingState &state)
+{
+    return state.Configuration ? state.Configuration->GetOpc_da_server_list()->Count() : 0;
+}
+
 // The hosts of the server nodes under "DA", in tree order.
 template <typename TVisit> void ForEachHostUnderDa(const TDeviceTree &tree, TVisit &&visit)
 {
@@ -37,6 +42,7 @@ QStringList UnusedServerHosts(const TEditingState &state)
     if (!OpcDaNode(state.Tree))
         return {};
     QSet<QString> named;
+    named.reserve(OpcDaNode(state.Tree)->ChildCount());
     ForEachHostUnderDa(state.Tree, [&](const QString &host) { named.insert(host); });
     QStringList unused;
     ForEachRegisteredHost(state, [&](const QString &host) {
@@ -49,6 +55,7 @@ QStringList UnusedServerHosts(const TEditingState &state)
 QStringList UnregisteredServerHosts(const TEditingState &state)
 {
     QSet<QString> registered;
+    registered.reserve(RegisteredCount(state));
     ForEachRegisteredHost(state, [&](const QString &host) { registered.insert(host); });
     QStringList missing;
     ForEachHostUnderDa(state.Tree, [&](const QString &host) {
@@ -61,6 +68,7 @@ QStringList UnregisteredServerHosts(const TEditingState &state)
 QStringList DuplicatedHosts(const TEditingState &state)
 {
     QSet<QString> seen, reported;
+    seen.reserve(RegisteredCount(state));
     QStringList duplicated;
     ForEachRegisteredHost(state, [&](const QString &host) {
         // An entry without a host names no server a rename could reach.
