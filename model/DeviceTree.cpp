@@ -106,7 +106,7 @@ TDeviceNode *TDeviceNode::FindChild(const QString &text)
     }
     if (index) {
         const int number = index->Find(text, textAt);
-        return number < 0 ? nullptr : Child(FChildList->RowOf(number));
+        return number < 0 ? nullptr : FChildList->Nodes[size_t(number)].get();
     }
     for (const auto &child : FChildList->Nodes)
         if (child && child->FText == text)

@@ -76,7 +76,7 @@ private:
     // The text of the child with that number.
     const QString &NumberedText(int number) const
     {
-        return Child(FChildList->RowOf(number))->FText;
+        return FChildList->Nodes[size_t(number)]->FText;
     }
 
     // The first child carrying text, through the index of the children's texts.
