@@ -1,8 +1,8 @@
 // The Win32 side of NativeFile.h: handles opened by wide (UTF-16) paths, never through the ANSI
 // code page; CREATE_NEW with FILE_FLAG_OPEN_REPARSE_POINT for every new file, so that nothing is
-// written through a link; a replacement by one MoveFileExW, after the replaced file's own access
-// rules and flags are put on the new file; CreateHardLinkW for second names; LockFileEx for the
-// lock.
+// written through a link; a replacement by one rename (FileRenameInfoEx, else MoveFileExW, with
+// ReplaceFileW only for a file held open throughout), after the replaced file's own access rules
+// and flags are put on the new file; CreateHardLinkW for second names; LockFileEx for the lock.
 #include "files/NativeFile.h"
 
 #include <QDir>
