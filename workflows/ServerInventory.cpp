@@ -27,23 +27,23 @@ int RegisteredCount(const TEditingState &state)
     return state.Configuration ? state.Configuration->GetOpc_da_server_list()->Count() : 0;
 }
 
-// The hosts of the server nodes under "DA", in tree order.
-template <typename TVisit> void ForEachHostUnderDa(const TDeviceTree &tree, TVisit &&visit)
+// The hosts of the server nodes under the protocol node, in tree order.
+template <typename TVisit> void ForEachHostUnder(const TDeviceNode &da, TVisit &&visit)
 {
-    if (const TDeviceNode *da = OpcDaNode(tree))
-        for (const TDeviceNode *server = da->FirstChild(); server; server = server->NextSibling())
-            visit(HostOfServerNode(server->Text()));
+    for (const TDeviceNode *server = da.FirstChild(); server; server = server->NextSibling())
+        visit(HostOfServerNode(server->Text()));
 }
 
 } // namespace
 
 QStringList UnusedServerHosts(const TEditingState &state)
 {
-    if (!OpcDaNode(state.Tree))
+    const TDeviceNode *da = OpcDaNode(state.Tree);
+    if (!da)
         return {};
     QSet<QString> named;
-    named.reserve(OpcDaNode(state.Tree)->ChildCount());
-    ForEachHostUnderDa(state.Tree, [&](const QString &host) { named.insert(host); });
+    named.reserve(da->ChildCount());
+    ForEachHostUnder(*da, [&](const QString &host) { named.insert(host); });
     QStringList unused;
     ForEachRegisteredHost(state, [&](const QString &host) {
         if (!named.contains(host))
@@ -54,11 +54,14 @@ QStringList UnusedServerHosts(const TEditingState &state)
 
 QStringList UnregisteredServerHosts(const TEditingState &state)
 {
+    const TDeviceNode *da = OpcDaNode(state.Tree);
+    if (!da)
+        return {};
     QSet<QString> registered;
     registered.reserve(RegisteredCount(state));
     ForEachRegisteredHost(state, [&](const QString &host) { registered.insert(host); });
     QStringList missing;
-    ForEachHostUnderDa(state.Tree, [&](const QString &host) {
+    ForEachHostUnder(*da, [&](const QString &host) {
         if (!registered.contains(host))
             missing.append(host);
     });
