@@ -25,11 +25,11 @@ void TChildIndex::Put(std::uint32_t tag, int number)
         FMask = FSlots.size() - 1;
         FCount = 0;
         for (const TSlot &entry : old)
-            if (entry.Row >= 0)
-                Put(entry.Tag, entry.Row);
+            if (entry.Number >= 0)
+                Put(entry.Tag, entry.Number);
     }
     std::size_t slot = Place(tag);
-    while (FSlots[slot].Row >= 0)
+    while (FSlots[slot].Number >= 0)
         slot = (slot + 1) & FMask;
     FSlots[slot] = {tag, number};
     ++FCount;
@@ -38,11 +38,12 @@ void TChildIndex::Put(std::uint32_t tag, int number)
 bool TChildIndex::Erase(std::uint32_t tag, int number)
 {
     std::size_t hole = Place(tag);
-    for (; FSlots[hole].Row != number; hole = (hole + 1) & FMask) {
-        if (FSlots[hole].Row < 0)
+    for (; FSlots[hole].Number != number; hole = (hole + 1) & FMask) {
+        if (FSlots[hole].Number < 0)
             return false;
     }
-    for (std::size_t next = (hole + 1) & FMask; FSlots[next].Row >= 0; next = (next + 1) & FMask) {
+    for (std::size_t next = (hole + 1) & FMask; FSlots[next].Number >= 0;
+         next = (next + 1) & FMask) {
         // A slot may fill the hole unless its own place lies after the hole, up to the slot.
         const std::size_t fromPlace = (next - Place(FSlots[next].Tag)) & FMask;
         if (fromPlace >= ((next - hole) & FMask)) {

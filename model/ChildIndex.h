@@ -28,10 +28,10 @@ public:
         const std::uint32_t tag = TagOf(text);
         for (std::size_t slot = Place(tag);; slot = (slot + 1) & FMask) {
             const TSlot &entry = FSlots[slot];
-            if (entry.Row < 0)
+            if (entry.Number < 0)
                 return -1;
-            if (entry.Tag == tag && textAt(entry.Row) == text)
-                return entry.Row;
+            if (entry.Tag == tag && textAt(entry.Number) == text)
+                return entry.Number;
         }
     }
 
@@ -68,14 +68,14 @@ public:
     template <typename TNewNumber> void Renumber(TNewNumber &&newNumber)
     {
         for (TSlot &entry : FSlots)
-            if (entry.Row >= 0)
-                entry.Row = newNumber(entry.Row);
+            if (entry.Number >= 0)
+                entry.Number = newNumber(entry.Number);
     }
 
 private:
     struct TSlot {
         std::uint32_t Tag = 0;
-        int Row = -1; // the child's number; -1: a free slot
+        int Number = -1; // the child's; -1: a free slot
     };
 
     void Reserve(std::size_t count);
