@@ -69,7 +69,7 @@ protected:
     }
     static TOutcome Finish(QProcess *process)
     {
-        EXPECT_TRUE(process->waitForFinished(60000));
+        EXPECT_TRUE(process->waitForFinished(60000)) << process->errorString().toStdString();
         TOutcome outcome{process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1,
                          QString::fromUtf8(process->readAllStandardError())};
         delete process;
