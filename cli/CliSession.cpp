@@ -87,6 +87,25 @@ void TCliSession::Say(std::FILE *stream, const QString &text)
     std::fflush(stream);
 }
 
+void TCliSession::SayList(std::FILE *stream, const QString &label, const QStringList &items)
+{
+    if (items.isEmpty())
+        return Say(stream, label + QStringLiteral("none"));
+    // Printed as it is put together: a list of a hundred thousand servers is megabytes of text.
+    constexpr qsizetype Piece = 64 * 1024;
+    QString text = label;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            text += QStringLiteral(", ");
+        text += items[i];
+        if (text.size() >= Piece) {
+            PrintText(stream, text);
+            text.clear();
+        }
+    }
+    Say(stream, text);
+}
+
 void TCliSession::Complain(const QString &label, const QString &text)
 {
     FComplained = true;
@@ -209,16 +228,12 @@ TCliExit TCliSession::Check()
         PrintUtf8(FOut, QJsonDocument(report).toJson(QJsonDocument::Compact).append('\n'));
         std::fflush(FOut);
     } else {
-        const auto listed = [](const QStringList &items) {
-            return items.isEmpty() ? QStringLiteral("none") : items.join(QStringLiteral(", "));
-        };
         Say(FOut, QStringLiteral("tags: %1").arg(census.Tags));
-        Say(FOut, QStringLiteral("servers registered but unused: ") + listed(unused));
-        Say(FOut, QStringLiteral("servers used but not registered: ") + listed(unregistered));
-        Say(FOut,
-            QStringLiteral("lines that look like tags but do not parse: ") + listed(unparsed));
+        SayList(FOut, QStringLiteral("servers registered but unused: "), unused);
+        SayList(FOut, QStringLiteral("servers used but not registered: "), unregistered);
+        SayList(FOut, QStringLiteral("lines that look like tags but do not parse: "), unparsed);
         if (!duplicated.isEmpty())
-            Say(FOut, QStringLiteral("servers registered more than once: ") + listed(duplicated));
+            SayList(FOut, QStringLiteral("servers registered more than once: "), duplicated);
     }
     const bool clean =
         unused.isEmpty() && unregistered.isEmpty() && unparsed.isEmpty() && duplicated.isEmpty();

@@ -46,6 +46,8 @@ private:
     // The program's messages shown since the last call, each quoted on a line of its own.
     void ReportMessages(const QString &label);
     void Say(std::FILE *stream, const QString &text);
+    // "label: a, b, c" on one line, or "label: none".
+    void SayList(std::FILE *stream, const QString &label, const QStringList &items);
     // Where the report goes: standard output, or standard error when the diff has that.
     std::FILE *ReportStream() const { return FOptions.Diff ? FErr : FOut; }
 

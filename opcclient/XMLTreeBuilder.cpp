@@ -68,8 +68,10 @@ void TXMLTreeBuilder::Start(xmlParserCtxtPtr context)
     FTree = std::make_unique<TXMLTree>(std::move(text));
     // Every node but a text starts at a "<", and a text stands between two others; each
     // attribute has its "=". Reserved room that no record takes is never touched.
-    const auto markup = std::count(FSource.begin(), FSource.end(), '<');
-    FTree->Reserve(2 * markup + 2, std::count(FSource.begin(), FSource.end(), '='));
+    // Counted over the bytes the caller holds: a non-const begin() would copy the whole file.
+    const QByteArrayView bytes(FSource);
+    const auto markup = std::count(bytes.begin(), bytes.end(), '<');
+    FTree->Reserve(2 * markup + 2, std::count(bytes.begin(), bytes.end(), '='));
     if (At(0, u"<?xml") && FSize > 5 && isSpace(Unit(5))) {
         const qint64 end = After(5, u"?>");
         if (end < 0)

@@ -26,6 +26,9 @@ void PrintUtf8(std::FILE *stream, QByteArrayView utf8);
 // Writes bytes as they are, whatever the stream (a map's own bytes in a diff).
 void PrintBytes(std::FILE *stream, QByteArrayView bytes);
 
+// Writes text as UTF-8, whatever the stream.
+void PrintAsUtf8(std::FILE *stream, QStringView text);
+
 // The program's arguments as the user gave them, every character kept (a leading U+FEFF too);
 // the first is the program as it was started.
 QStringList CommandLineArguments(int argc, char **argv);

@@ -8,7 +8,7 @@ void SetStandardStreamsBinary() {}
 
 void PrintText(std::FILE *stream, const QString &text)
 {
-    PrintBytes(stream, text.toUtf8());
+    PrintAsUtf8(stream, text);
 }
 
 void PrintUtf8(std::FILE *stream, QByteArrayView utf8)

@@ -60,7 +60,7 @@ void PrintText(std::FILE *stream, const QString &text)
         if (WriteToConsole(console, text))
             return;
     }
-    PrintBytes(stream, text.toUtf8());
+    PrintAsUtf8(stream, text);
 }
 
 void PrintUtf8(std::FILE *stream, QByteArrayView utf8)

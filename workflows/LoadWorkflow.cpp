@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QStringBuilder>
 #include <optional>
 #include <utility>
 
@@ -148,10 +149,11 @@ std::unique_ptr<TEdit> RunLoad(TEditingState &state, IWindowOps &window, TUnsave
         return nullptr;
 
     // The letters ОРС of the question are Cyrillic.
+    // Put together in one piece of its final size: the list can be megabytes long.
     const QString question =
         QStringLiteral("Обнаружены зарегистрированные ОРС-сервера, \r\nкоторые не настроены на "
-                       "карте:\r\n") +
-        CommaText(unconfigured) + QStringLiteral("\r\n") +
+                       "карте:\r\n") %
+        CommaText(unconfigured) % QStringLiteral("\r\n") %
         QStringLiteral("Удалить их из конфигурации?");
     if (window.ShowMessage({TMsgKind::Application, question, TMsgIcon::Warning,
                             TMsgButtons::OKCancel, TMsgResult::OK,

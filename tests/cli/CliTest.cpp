@@ -187,6 +187,24 @@ TEST_F(CliTest, CheckReportsWhatItFindsAndExitsOneForAnything)
                                         "servers registered more than once: srv-north\n"));
 }
 
+TEST_F(CliTest, CheckPrintsAListOfManyServersOnOneLine)
+{
+    // More text than the report prints at once, in Cyrillic (two bytes a character).
+    QByteArray entries;
+    QString expected = QStringLiteral("servers registered but unused: srv-old");
+    for (int i = 0; i < 3000; ++i) {
+        const QString host = QStringLiteral("сервер-диспетчерской-%1").arg(i, 4, 10, QChar(u'0'));
+        entries += "    <server host=\"" + host.toUtf8() + "\"/>\n";
+        expected += QStringLiteral(", ") + host;
+    }
+    QByteArray config = ReadBytes(Config());
+    config.insert(config.indexOf("  </opc_da_server_list>"), entries);
+    WriteBytes(Config(), config);
+    const TRun run = Cli({QStringLiteral("check"), Map()});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(run.Out.split(u'\n').value(1), expected);
+}
+
 TEST_F(CliTest, CheckOfACleanPlantExitsZero)
 {
     // Without the entry of srv-old.
