@@ -1,6 +1,7 @@
 #include "cli/CliCommand.h"
 
 #include <initializer_list>
+#include <string>
 
 namespace {
 
@@ -104,7 +105,11 @@ TCommandParse ParseCliCommand(const QString &name, const QStringList &arguments)
                                            .arg(QString::fromUtf16(command->Arguments).trimmed());
         return {std::nullopt, expected + QStringLiteral(", not %1").arg(arguments.size())};
     }
-    return {TCliCommand{command->Kind, arguments, name, name}, {}};
+    // The name the table holds, shared by every command of a script rather than a copy each.
+    const QString sharedName =
+        QString::fromRawData(reinterpret_cast<const QChar *>(command->Name),
+                             qsizetype(std::char_traits<char16_t>::length(command->Name)));
+    return {TCliCommand{command->Kind, arguments, sharedName}, {}};
 }
 
 bool IsCliCommand(const QString &name)

@@ -28,8 +28,16 @@ struct TCliCommand {
     };
     TKind Kind;
     QStringList Arguments; // after the map: OLD NEW, PATH NEW, PATH SERVER, NODE or nothing
-    QString Name;          // as typed: "rename-server"
-    QString Label;         // what its messages start with: "rename-server", "script line 3"
+    QString Name;          // "rename-server"
+    int ScriptLine = 0;    // its line in a script, from 1; 0 on the command line
+
+    // What its messages start with: "rename-server", "script line 3: rename-server". Made when
+    // asked: a script of a million edits would hold a million of them.
+    QString Label() const
+    {
+        return ScriptLine > 0 ? QStringLiteral("script line %1: %2").arg(ScriptLine).arg(Name)
+                              : Name;
+    }
 };
 
 // The command a name and its arguments make, or the reason they make none (one line).

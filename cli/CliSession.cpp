@@ -144,7 +144,8 @@ TCliExit TCliSession::Run(const std::vector<TCliCommand> &commands)
         for (const TCliCommand &command : commands) {
             TCliExit result = TCliExit::Done;
             if (Batch(command)) {
-                if (FBatchedLabels.size() >= BatchedEditsLimit(FState.Map) && !MakeBatchedEdits())
+                if (qsizetype(FBatched.size()) >= BatchedEditsLimit(FState.Map) &&
+                    !MakeBatchedEdits())
                     return failed(TCliExit::RefusedOrNothingMatched);
                 continue;
             }
@@ -248,7 +249,7 @@ TCliExit TCliSession::Refs(const TCliCommand &command)
     if (!node || node->Level() < 1)
         node = ServerNode(FState.Tree, path);
     if (!node) {
-        Complain(command.Label, QStringLiteral("no node %1 on the map").arg(path));
+        Complain(command.Label(), QStringLiteral("no node %1 on the map").arg(path));
         return TCliExit::RefusedOrNothingMatched;
     }
     return PrintReferences(FState.Map, *node, FOptions.Json, FOut) > 0
@@ -259,7 +260,7 @@ TCliExit TCliSession::Refs(const TCliCommand &command)
 std::unique_ptr<TEdit> TCliSession::RunEdit(const TCliCommand &command)
 {
     using TKind = TCliCommand::TKind;
-    const QString &label = command.Label;
+    const QString label = command.Label();
     switch (command.Kind) {
     case TKind::RemoveUnusedServers:
         if (auto edit = RunRemoveUnusedServers(FState, FWindow))
@@ -332,7 +333,7 @@ bool TCliSession::Batch(const TCliCommand &command)
         taken = device && device->Level() == 2 && server && FBatch.AddMove(device, server);
     }
     if (taken)
-        FBatchedLabels.append(command.Label);
+        FBatched.push_back(&command);
     return taken;
 }
 
@@ -343,7 +344,7 @@ bool TCliSession::MakeBatchedEdits()
     TDeviceEditBatch::TResult result = FBatch.Apply();
     FEditsMade += int(result.Edits.size());
     FReport += FWindow.TakeReport();
-    const QStringList labels = std::exchange(FBatchedLabels, {});
+    const std::vector<const TCliCommand *> batched = std::exchange(FBatched, {});
     // A move that found no reference changed nothing, which ends the script as it would alone.
     const auto unchanged =
         std::find_if(result.Edits.begin(), result.Edits.end(), [](const auto &edit) {
@@ -351,15 +352,16 @@ bool TCliSession::MakeBatchedEdits()
         });
     if (unchanged != result.Edits.end()) {
         FWindow.TakeMessages(); // of edits after it, which the script never reaches
-        Complain(labels[unchanged - result.Edits.begin()], QStringLiteral("nothing changed"));
+        Complain(batched[unchanged - result.Edits.begin()]->Label(),
+                 QStringLiteral("nothing changed"));
         return false;
     }
     if (result.Failed < 0)
         return true;
     FComplained = false;
-    ReportMessages(labels[result.Failed]);
+    ReportMessages(batched[result.Failed]->Label());
     if (!FComplained)
-        Complain(labels[result.Failed], QStringLiteral("nothing changed"));
+        Complain(batched[result.Failed]->Label(), QStringLiteral("nothing changed"));
     return false;
 }
 
@@ -367,13 +369,13 @@ TCliExit TCliSession::Edit(const TCliCommand &command)
 {
     FComplained = false;
     std::unique_ptr<TEdit> edit = RunEdit(command);
-    ReportMessages(command.Label);
+    ReportMessages(command.Label());
     // Success is what the workflow returns: an edit that changed lines or entries.
     const bool changed = edit && (edit->ChangedMapLines() > 0 || edit->ChangedConfigEntries() > 0);
     QStringList report = FWindow.TakeReport();
     if (!changed) {
         if (!FComplained)
-            Complain(command.Label, QStringLiteral("nothing changed"));
+            Complain(command.Label(), QStringLiteral("nothing changed"));
         return TCliExit::RefusedOrNothingMatched;
     }
     FReport += report;

@@ -64,5 +64,6 @@ private:
     // Device renames and moves one after another, made in one pass over the map when the next
     // command is of another kind, or cannot join them, or the commands end.
     TDeviceEditBatch FBatch;
-    QStringList FBatchedLabels;
+    // The commands of the open batch, in order; they are those Run was given.
+    std::vector<const TCliCommand *> FBatched;
 };

@@ -79,7 +79,7 @@ std::optional<std::vector<TCliCommand>> ReadScript(const QString &path, QString 
             return std::nullopt;
         }
         commands.push_back(std::move(*parse.Command));
-        commands.back().Label = label + QStringLiteral(": ") + commands.back().Name;
+        commands.back().ScriptLine = int(i + 1);
     }
     if (commands.empty()) {
         error = QStringLiteral("the script %1 holds no edit").arg(path);
