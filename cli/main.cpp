@@ -57,29 +57,40 @@ std::optional<std::vector<TCliCommand>> ReadScript(const QString &path, QString 
         return std::nullopt;
     }
     exit = TCliExit::Usage;
-    const QStringList lines = QString::fromUtf8(file.read(MaxScriptBytes)).split(u'\n');
+    // Decoded a line at a time: the whole script as text, and again as lines, would be four
+    // times its bytes beside the commands made of it.
+    const QByteArray bytes = file.read(MaxScriptBytes);
     std::vector<TCliCommand> commands;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString label = QStringLiteral("script line %1").arg(i + 1);
-        const std::optional<QStringList> words = ScriptLineWords(lines[i]);
+    commands.reserve(size_t(bytes.count('\n')) + 1);
+    qsizetype lineStart = 0;
+    for (int number = 1;; ++number) {
+        const qsizetype lineEnd = bytes.indexOf('\n', lineStart);
+        const QByteArrayView line = QByteArrayView(bytes).sliced(
+            lineStart, (lineEnd < 0 ? bytes.size() : lineEnd) - lineStart);
+        const auto label = [number] { return QStringLiteral("script line %1").arg(number); };
+        const std::optional<QStringList> words = ScriptLineWords(QString::fromUtf8(line));
         if (!words) {
-            error = label + QStringLiteral(": a quote is not closed");
+            error = label() + QStringLiteral(": a quote is not closed");
             return std::nullopt;
         }
-        if (words->isEmpty())
-            continue;
-        TCommandParse parse = ParseCliCommand(words->first(), words->mid(1));
-        if (!parse.Command) {
-            error = label + QStringLiteral(": ") + parse.Error;
-            return std::nullopt;
-        }
-        if (!IsEdit(*parse.Command)) {
-            error = label +
+        if (!words->isEmpty()) {
+            TCommandParse parse = ParseCliCommand(words->first(), words->mid(1));
+            if (!parse.Command) {
+                error = label() + QStringLiteral(": ") + parse.Error;
+                return std::nullopt;
+            }
+            if (!IsEdit(*parse.Command)) {
+                error =
+                    label() +
                     QStringLiteral(": a script holds edits only, not %1").arg(parse.Command->Name);
-            return std::nullopt;
+                return std::nullopt;
+            }
+            commands.push_back(std::move(*parse.Command));
+            commands.back().ScriptLine = number;
         }
-        commands.push_back(std::move(*parse.Command));
-        commands.back().ScriptLine = int(i + 1);
+        if (lineEnd < 0)
+            break;
+        lineStart = lineEnd + 1;
     }
     if (commands.empty()) {
         error = QStringLiteral("the script %1 holds no edit").arg(path);
