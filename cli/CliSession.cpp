@@ -123,7 +123,7 @@ void TCliSession::ReportMessages(const QString &label)
                      u'"' + message.Text + u'"');
 }
 
-TCliExit TCliSession::Run(const std::vector<TCliCommand> &commands)
+TCliExit TCliSession::Run(std::vector<TCliCommand> commands)
 {
     using TKind = TCliCommand::TKind;
     const bool edits = std::any_of(commands.begin(), commands.end(), IsEdit);
@@ -141,7 +141,7 @@ TCliExit TCliSession::Run(const std::vector<TCliCommand> &commands)
             });
         if (!Load(treeOnly ? TMapKept::TreeOnly : TMapKept::Lines))
             return failed(TCliExit::FileError);
-        for (const TCliCommand &command : commands) {
+        for (TCliCommand &command : commands) {
             TCliExit result = TCliExit::Done;
             if (Batch(command)) {
                 if (qsizetype(FBatched.size()) >= BatchedEditsLimit(FState.Map) &&
@@ -314,7 +314,7 @@ std::unique_ptr<TEdit> TCliSession::RunEdit(const TCliCommand &command)
     }
 }
 
-bool TCliSession::Batch(const TCliCommand &command)
+bool TCliSession::Batch(TCliCommand &command)
 {
     using TKind = TCliCommand::TKind;
     bool taken = false;
@@ -332,8 +332,11 @@ bool TCliSession::Batch(const TCliCommand &command)
         TDeviceNode *server = ServerNode(FState.Tree, command.Arguments[1]);
         taken = device && device->Level() == 2 && server && FBatch.AddMove(device, server);
     }
-    if (taken)
+    if (taken) {
+        // The batch holds what it needs; a script of a million edits need not hold their words.
+        command.Arguments = QStringList();
         FBatched.push_back(&command);
+    }
     return taken;
 }
 

@@ -24,7 +24,7 @@ class TCliSession {
 public:
     TCliSession(const QString &mapPath, const TCliOptions &options, std::FILE *out, std::FILE *err);
 
-    TCliExit Run(const std::vector<TCliCommand> &commands);
+    TCliExit Run(std::vector<TCliCommand> commands);
 
 private:
     bool Load(TMapKept kept);
@@ -33,9 +33,9 @@ private:
     TCliExit Refs(const TCliCommand &command);
     TCliExit Edit(const TCliCommand &command);
     std::unique_ptr<TEdit> RunEdit(const TCliCommand &command);
-    // Takes a device rename or move into the edits made together; false when it must be made
-    // alone.
-    bool Batch(const TCliCommand &command);
+    // Takes a device rename or move into the edits made together, and lets go of its arguments;
+    // false when it must be made alone.
+    bool Batch(TCliCommand &command);
     // Makes the edits taken together; false when one of them failed, named by its label.
     bool MakeBatchedEdits();
     TCliExit Finish();

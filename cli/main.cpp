@@ -177,7 +177,7 @@ int RunCli(int argc, char **argv)
     }
 
     TCliSession session(mapPath, options, stdout, stderr);
-    return int(session.Run(commands));
+    return int(session.Run(std::move(commands)));
 }
 
 } // namespace
