@@ -8,7 +8,11 @@ void TTerminalWindow::ShowStatus(const QString &text, bool warning)
 {
     // An edit that changed no line says so in its counts; the session decides from the edit.
     (void)warning;
-    FReport.append(QStringLiteral("   ") + text);
+    // A script's edits mostly report the same counts: their lines share one text.
+    const QString line = QStringLiteral("   ") + text;
+    if (line != FLastStatus)
+        FLastStatus = line;
+    FReport.append(FLastStatus);
 }
 
 TMsgResult TTerminalWindow::ShowMessage(const TMessageBox &box)

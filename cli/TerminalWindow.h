@@ -41,6 +41,7 @@ public:
 private:
     QString FMapPath;
     QStringList FReport;
+    QString FLastStatus; // shared by the report's lines of the same counts
     std::vector<TMessage> FMessages;
     bool FMergeDeclined = false;
 };
