@@ -178,3 +178,21 @@ std::shared_ptr<IXMLServerType> TXMLOpc_da_server_listType::Insert(int Index)
         Tree().Append(Node(), server);
     return Bind(server);
 }
+
+std::vector<int> TXMLOpc_da_server_listType::IndexesOfHost(const QString &Host)
+{
+    // No value read from XML holds half a surrogate pair.
+    if (!Host.isValidUtf16())
+        return {};
+    const TXMLTree &tree = Tree();
+    const QByteArray utf8 = Host.toUtf8();
+    const TXMLItemList<TIndex> &items = Items();
+    std::vector<int> found;
+    for (size_t i = 0; i < items.Size(); ++i) {
+        const TXMLTree::TAttributeRef host =
+            tree.FindAttribute(items.At(i), QLatin1StringView("host"));
+        if (host == TXMLTree::None ? Host.isEmpty() : tree.AttributeValueIs(host, Host, utf8))
+            found.push_back(int(i));
+    }
+    return found;
+}

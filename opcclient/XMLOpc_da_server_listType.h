@@ -23,6 +23,7 @@ public:
     std::shared_ptr<IXMLServerType> Add() override;
     // Index counts every child node of the list, not only items.
     std::shared_ptr<IXMLServerType> Insert(int Index) override;
+    std::vector<int> IndexesOfHost(const QString &Host) override;
 
 private:
     // The items in document order. Kept between calls, so that walking the list by index takes

@@ -9,8 +9,11 @@ int TXMLOpcclientType::GetOnlineTimeout()
 
 std::shared_ptr<IXMLOpc_da_server_listType> TXMLOpcclientType::GetOpc_da_server_list()
 {
-    return std::make_shared<TXMLOpc_da_server_listType>(Document(),
-                                                        ChildElement("opc_da_server_list"));
+    // One binding for every caller: the list's items, collected once, serve them all.
+    if (!FServerList)
+        FServerList = std::make_shared<TXMLOpc_da_server_listType>(
+            Document(), ChildElement("opc_da_server_list"));
+    return FServerList;
 }
 
 void TXMLOpcclientType::SetOnlineTimeout(int Value)

@@ -194,6 +194,9 @@ QString TXMLTree::DecodeValue(quint32 from, quint32 to, bool attribute) const
 bool TXMLTree::DecodesTo(quint32 from, quint32 to, bool attribute, QByteArrayView utf8) const
 {
     if (FText->IsUtf8()) {
+        // A reference or a CR LF decodes to fewer units than it is written in, nothing to more.
+        if (qsizetype(to - from) < utf8.size())
+            return false;
         bool plain = true;
         for (quint32 i = from; i < to && plain; ++i) {
             const char16_t u = FText->Unit(i);
@@ -329,6 +332,17 @@ QString TXMLTree::AttributeValue(TAttributeRef ref) const
     if (const auto edited = FValues.find(ref); edited != FValues.end())
         return edited->second;
     return OriginalAttributeValue(ref);
+}
+
+bool TXMLTree::AttributeValueIs(TAttributeRef ref, const QString &value, QByteArrayView utf8) const
+{
+    if (IsAdded(ref))
+        return FAdded[ref - FAttributes.size()].Value == value;
+    if (const auto edited = FValues.find(ref); edited != FValues.end())
+        return edited->second == value;
+    if (const auto parsed = FParsedValues.find(ref); parsed != FParsedValues.end())
+        return parsed->second == utf8;
+    return DecodesTo(ValueStart(ref), FAttributes[ref].ValueEnd, true, utf8);
 }
 
 char16_t TXMLTree::Quote(TAttributeRef ref) const

@@ -91,6 +91,8 @@ public:
     QString AttributeName(TAttributeRef ref) const;
     bool AttributeNameMatches(TAttributeRef ref, QLatin1StringView wanted) const;
     QString AttributeValue(TAttributeRef ref) const;
+    // Whether AttributeValue would be value (utf8: the same in UTF-8), read in place.
+    bool AttributeValueIs(TAttributeRef ref, const QString &value, QByteArrayView utf8) const;
     QString OriginalAttributeValue(TAttributeRef ref) const;
     char16_t Quote(TAttributeRef ref) const;
     // Places of an attribute the load read: inside the quotes, and the whitespace before it.

@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <QString>
 #include <memory>
+#include <vector>
 
 class IXMLDocument {
 public:
@@ -65,6 +66,10 @@ public:
     virtual std::shared_ptr<IXMLServerType> GetServer(int Index) = 0;
     virtual std::shared_ptr<IXMLServerType> Add() = 0;
     virtual std::shared_ptr<IXMLServerType> Insert(int Index) = 0;
+    // The indexes of the servers whose host is Host, in order; a server without the attribute
+    // has the empty host. Reads each host where it stands, without a binding or a copy, and
+    // adds no attribute: a rename looks through hundreds of thousands of servers.
+    virtual std::vector<int> IndexesOfHost(const QString &Host) = 0;
 };
 
 class IXMLOpcclientType : public IXMLNode {

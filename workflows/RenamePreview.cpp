@@ -39,8 +39,7 @@ TRenamePreviewer::TRenamePreviewer(const TEditingState &state, const TDeviceNode
     // A server's rename edits the first entry with its host (or deletes it in a merge).
     if (node.Level() == 1 && state.Configuration) {
         const auto servers = state.Configuration->GetOpc_da_server_list();
-        for (int i = 0; i < servers->Count() && FConfigEntries == 0; ++i)
-            FConfigEntries = servers->GetServer(i)->GetHost() == FOldValue ? 1 : 0;
+        FConfigEntries = servers->IndexesOfHost(FOldValue).empty() ? 0 : 1;
     }
 }
 

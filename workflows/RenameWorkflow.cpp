@@ -101,18 +101,14 @@ void RenameConfiguredHost(TEdit &edit, IXMLOpcclientType &config, const QString 
                           const QString &newHost)
 {
     const auto servers = config.GetOpc_da_server_list();
-    bool newHostExists = false;
-    for (int i = 0; i < servers->Count() && !newHostExists; ++i)
-        newHostExists = servers->GetServer(i)->GetHost() == newHost;
+    const bool newHostExists = !servers->IndexesOfHost(newHost).empty();
+    const std::vector<int> entries = servers->IndexesOfHost(oldHost);
     // From the last entry, so that an index still names the same entry after a deletion.
-    for (int i = servers->Count() - 1; i >= 0; --i) {
-        const auto server = servers->GetServer(i);
-        if (server->GetHost() != oldHost)
-            continue;
+    for (auto i = entries.rbegin(); i != entries.rend(); ++i) {
         if (newHostExists)
-            edit.DeleteServer(servers, i);
+            edit.DeleteServer(servers, *i);
         else
-            edit.SetHost(server, newHost);
+            edit.SetHost(servers->GetServer(*i), newHost);
     }
 }
 

@@ -1,3 +1,4 @@
+#include "Cp1251.h"
 #include "TestFiles.h"
 #include "opcclient/XMLErrors.h"
 
@@ -120,6 +121,55 @@ TEST_F(OpcServerListTest, AddAppendsAnEmptyServerAsLastChild)
     EXPECT_EQ(servers->GetServer(1)->GetHost(), QStringLiteral("new"));
     EXPECT_EQ(saved(*servers), "<opcclient><opc_da_server_list><server host=\"a\"/>\n"
                                "<server host=\"new\"/></opc_da_server_list></opcclient>");
+}
+
+// The servers' hosts as GetHost reads them: what IndexesOfHost must find without reading them so.
+std::vector<int> IndexesByGetHost(IXMLOpc_da_server_listType &servers, const QString &host)
+{
+    std::vector<int> found;
+    for (int i = 0; i < servers.Count(); ++i)
+        if (servers.GetServer(i)->GetHost() == host)
+            found.push_back(i);
+    return found;
+}
+
+TEST_F(OpcServerListTest, IndexesOfHostFindWhatGetHostReads)
+{
+    // References, a line break in a value, a server without a host, twins, a non-item, and the
+    // same in a code page whose bytes are not UTF-8.
+    const QString entries =
+        QStringLiteral("<opc_da_server_list>\n"
+                       "<server host=\"a\"/><Server host=\"a\"/><server host=\"a&amp;b\"/>"
+                       "<server host=\"a\r\nb\"/><server clsid=\"x\"/><server host=\"сервер\"/>"
+                       "<server host=\"&#1089;ервер\"/><server host='a'/>\n"
+                       "</opc_da_server_list>");
+    const QByteArray documents[] = {
+        "<opcclient>" + entries.toUtf8() + "</opcclient>",
+        "<?xml version=\"1.0\" encoding=\"windows-1251\"?><opcclient>" + ToCp1251(entries) +
+            "</opcclient>",
+    };
+    const QString candidates[] = {QStringLiteral("a"),
+                                  QStringLiteral("a&b"),
+                                  QStringLiteral("a b"),
+                                  QStringLiteral("a  b"),
+                                  QString(),
+                                  QStringLiteral("сервер"),
+                                  QStringLiteral("b"),
+                                  QString(QChar(0xD800))};
+    for (const QByteArray &document : documents) {
+        SCOPED_TRACE(document.left(60).toStdString());
+        auto servers = list(document);
+        // Edited, added and deleted entries count as they now stand.
+        servers->GetServer(1)->SetHost(QStringLiteral("b"));
+        servers->Add()->SetHost(QStringLiteral("сервер"));
+        servers->Delete(0);
+        std::vector<std::vector<int>> found;
+        for (const QString &host : candidates)
+            found.push_back(servers->IndexesOfHost(host));
+        for (size_t i = 0; i < std::size(candidates); ++i)
+            EXPECT_EQ(found[i], IndexesByGetHost(*servers, candidates[i]))
+                << candidates[i].toStdString();
+    }
 }
 
 TEST_F(OpcServerListTest, InsertCountsEveryChildNode)
