@@ -36,7 +36,9 @@ QByteArray TSaveIntent::ToBytes() const
                  QByteArray::number(quint64(target.NewHash)) + '\n';
     for (const QString &line : RecordLines)
         bytes += "line\t" + Field(line) + '\n';
-    return bytes + "end\n";
+    // Appended rather than added to a copy: a save of many edits records megabytes of lines.
+    bytes += "end\n";
+    return bytes;
 }
 
 std::optional<TSaveIntent> TSaveIntent::FromBytes(const QByteArray &bytes)
