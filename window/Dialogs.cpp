@@ -45,11 +45,47 @@ QMessageBox::StandardButton QtButton(TMsgResult result)
 
 } // namespace
 
-QString BoxDisplayText(const QString &text)
+namespace {
+
+const QString Ellipsis = QStringLiteral("…");
+
+// The line cut to MaxBoxLineLength characters, after a comma or a space in its second half
+// where there is one, never between the halves of a surrogate pair.
+QString ShortenedLine(QStringView line)
 {
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return shown;
+    if (line.size() <= MaxBoxLineLength)
+        return line.toString();
+    qsizetype cut = MaxBoxLineLength;
+    for (qsizetype at = MaxBoxLineLength; at > MaxBoxLineLength / 2; --at)
+        if (line[at - 1] == u',' || line[at - 1] == u' ') {
+            cut = at;
+            break;
+        }
+    if (line[cut - 1].isHighSurrogate())
+        --cut;
+    return line.first(cut).toString() + Ellipsis;
+}
+
+} // namespace
+
+TBoxText BoxDisplayText(const QString &text)
+{
+    QString whole = text;
+    whole.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QList<QStringView> lines = QStringView(whole).split(u'\n');
+    bool cut = lines.size() > MaxBoxLines;
+    QStringList shown;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines.size() > MaxBoxLines && i == MaxBoxLines / 2) {
+            shown.append(Ellipsis);
+            i = lines.size() - (MaxBoxLines - MaxBoxLines / 2 - 1);
+        }
+        cut = cut || lines[i].size() > MaxBoxLineLength;
+        shown.append(ShortenedLine(lines[i]));
+    }
+    if (!cut)
+        return {whole, {}};
+    return {shown.join(u'\n'), whole};
 }
 
 TMsgResult TQtDialogs::ShowMessage(const TMessageBox &box)
@@ -74,8 +110,11 @@ TMsgResult TQtDialogs::ShowMessageOfferingChanges(const TMessageBox &box,
         escape = QMessageBox::No;
         break;
     }
-    QMessageBox dialog(QtIcon(box.Icon), ApplicationTitle(), BoxDisplayText(box.Text), buttons,
-                       FWindow);
+    const TBoxText text = BoxDisplayText(box.Text);
+    QMessageBox dialog(QtIcon(box.Icon), ApplicationTitle(), text.Shown, buttons, FWindow);
+    // The whole of a shortened text, where it scrolls.
+    if (!text.Whole.isEmpty())
+        dialog.setDetailedText(text.Whole);
     dialog.setWindowModality(Qt::WindowModal);
     if (box.Kind == TMsgKind::TopMost)
         dialog.setWindowFlag(Qt::WindowStaysOnTopHint);

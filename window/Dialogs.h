@@ -96,5 +96,16 @@ private:
     QPushButton *FCancel;
 };
 
-// The text as a box shows it: a "\r\n" pair is one line break.
-QString BoxDisplayText(const QString &text);
+// The text as a box shows it: a "\r\n" pair is one line break. A text too wide or too long for a
+// box on any screen (a list of thousands of servers on one line) is shortened in Shown: a line
+// to its first MaxBoxLineLength characters, cut after the last comma or space among them where
+// there is one, then "…"; of more than MaxBoxLines lines, the first and the last few, with a
+// line "…" between. Whole is then the whole text, which the box offers as its details, where it
+// scrolls; it is empty when nothing was cut.
+constexpr qsizetype MaxBoxLineLength = 100;
+constexpr qsizetype MaxBoxLines = 24;
+struct TBoxText {
+    QString Shown;
+    QString Whole;
+};
+TBoxText BoxDisplayText(const QString &text);

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
@@ -124,6 +125,85 @@ TEST(QtDialogsTest, AnOfferToShowTheChangesKeepsTheBoxAndItsButtons)
         EXPECT_EQ(buttons, (QStringList{QStringLiteral("Cancel"), QStringLiteral("OK"),
                                         QStringLiteral("Изменения…")}))
             << buttons.join(u'|').toStdString();
+    }
+}
+
+TEST(QtDialogsTest, ATextTooLargeForABoxIsShortenedWithTheWholeInItsDetails)
+{
+    // The load's question about 3,000 unused servers: their list is one line of 68,999
+    // characters.
+    QStringList hosts;
+    for (int i = 1; i <= 3000; ++i)
+        hosts << QStringLiteral("opc-%1.plant.local").arg(i, 6, 10, QChar(u'0'));
+    const QString list = hosts.join(u',');
+    TMessageBox box;
+    box.Text = QStringLiteral("Обнаружены серверы:\r\n") + list +
+               QStringLiteral("\r\nУдалить их из конфигурации?");
+    box.Icon = TMsgIcon::Warning;
+    box.Buttons = TMsgButtons::OKCancel;
+
+    QWidget window;
+    window.show();
+    TQtDialogs dialogs(&window);
+    bool checked = false;
+    WhenModal(
+        [&](QWidget *modal) {
+            auto *shown = qobject_cast<QMessageBox *>(modal);
+            ASSERT_NE(shown, nullptr);
+            checked = true;
+            // The list up to the last whole host within the limit; the question stays whole.
+            const QStringList lines = shown->text().split(u'\n');
+            ASSERT_EQ(lines.size(), 3);
+            EXPECT_EQ(lines[0], QStringLiteral("Обнаружены серверы:"));
+            EXPECT_EQ(lines[1], list.left(92) + QStringLiteral("…"));
+            EXPECT_EQ(lines[2], QStringLiteral("Удалить их из конфигурации?"));
+            EXPECT_EQ(shown->detailedText(),
+                      QString(box.Text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+            // The box fits the screen it is on.
+            const QRect screen = shown->screen()->availableGeometry();
+            EXPECT_LE(shown->width(), screen.width());
+            EXPECT_LE(shown->height(), screen.height());
+        },
+        Qt::Key_Escape);
+    EXPECT_EQ(dialogs.ShowMessage(box), TMsgResult::Cancel);
+    EXPECT_TRUE(checked);
+}
+
+TEST(QtDialogsTest, BoxTextsAreShortenedOnlyWhereTooLarge)
+{
+    const QString wide(MaxBoxLineLength + 1, u'x');
+    QStringList manyLines;
+    for (int i = 1; i <= 30; ++i)
+        manyLines << QString::number(i);
+    QStringList keptLines = manyLines.mid(0, 12);
+    keptLines << QStringLiteral("…") << manyLines.mid(19);
+    const QString pair = QString::fromUtf8("\xF0\x9F\x94\xA7");
+    const QString pairAcrossTheLimit = QString(MaxBoxLineLength - 1, u'y') + pair;
+    const QString ellipsis = QStringLiteral("…");
+    const QString earlyComma = QStringLiteral("a,") + wide;
+    const struct {
+        const char *what;
+        QString text, shown, whole;
+    } cases[] = {
+        {"short lines, CR LF", QStringLiteral("a\r\nb, c"), QStringLiteral("a\nb, c"), {}},
+        {"a line of the limit",
+         QString(MaxBoxLineLength, u'x'),
+         QString(MaxBoxLineLength, u'x'),
+         {}},
+        {"a wide line without a comma or space", wide, wide.left(MaxBoxLineLength) + ellipsis,
+         wide},
+        {"a comma too early to cut at", earlyComma, earlyComma.left(MaxBoxLineLength) + ellipsis,
+         earlyComma},
+        {"a surrogate pair at the limit", pairAcrossTheLimit,
+         pairAcrossTheLimit.left(MaxBoxLineLength - 1) + ellipsis, pairAcrossTheLimit},
+        {"many lines", manyLines.join(QStringLiteral("\r\n")), keptLines.join(u'\n'),
+         manyLines.join(u'\n')},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const TBoxText text = BoxDisplayText(c.text);
+        EXPECT_EQ(text.Shown, c.shown);
+        EXPECT_EQ(text.Whole, c.whole);
     }
 }
 
