@@ -200,7 +200,7 @@ TCliExit TCliSession::List()
     if (FOptions.Json)
         WriteTreeAsJson(FState, [this](QByteArrayView part) { PrintUtf8(FOut, part); });
     else
-        PrintText(FOut, TreeAsText(FState.Tree));
+        WriteTreeAsText(FState.Tree, [this](const QString &piece) { PrintText(FOut, piece); });
     std::fflush(FOut);
     return TCliExit::Done;
 }

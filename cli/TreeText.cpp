@@ -27,8 +27,9 @@ QString Indent(int depth)
 
 } // namespace
 
-QString TreeAsText(const TDeviceTree &tree)
+void WriteTreeAsText(const TDeviceTree &tree, const std::function<void(const QString &)> &write)
 {
+    constexpr qsizetype Piece = 64 * 1024;
     QString text;
     std::vector<std::pair<const TDeviceNode *, int>> pending;
     for (int row = tree.TopLevelCount() - 1; row >= 0; --row)
@@ -36,10 +37,24 @@ QString TreeAsText(const TDeviceTree &tree)
     while (!pending.empty()) {
         const auto [node, depth] = pending.back();
         pending.pop_back();
-        text += Indent(depth) + node->Text() + u'\n';
+        text += Indent(depth);
+        text += node->Text();
+        text += u'\n';
+        if (text.size() >= Piece) {
+            write(text);
+            text.clear();
+        }
         for (int row = node->ChildCount() - 1; row >= 0; --row)
             pending.emplace_back(node->Child(row), depth + 1);
     }
+    if (!text.isEmpty())
+        write(text);
+}
+
+QString TreeAsText(const TDeviceTree &tree)
+{
+    QString text;
+    WriteTreeAsText(tree, [&text](const QString &piece) { text += piece; });
     return text;
 }
 

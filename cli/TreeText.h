@@ -10,6 +10,9 @@ struct TEditingState;
 
 // The device tree as indented text: one node a line, two spaces a level.
 QString TreeAsText(const TDeviceTree &tree);
+// The same handed to write a piece at a time, each piece whole lines: the text of a tree of
+// millions of devices is hundreds of megabytes.
+void WriteTreeAsText(const TDeviceTree &tree, const std::function<void(const QString &)> &write);
 
 // The device tree of a session as JSON: an array of node objects, each
 //   {"kind": "protocol" | "server" | "device" | "sub-device", "name": the text the tree shows,

@@ -1,5 +1,6 @@
 // The tree as the CLI prints it as JSON: every name escaped exactly as Qt's JSON writer escapes it.
 #include "cli/TreeText.h"
+#include "model/DeviceTree.h"
 #include "workflows/EditingState.h"
 
 #include <QJsonArray>
@@ -40,6 +41,28 @@ TEST(TreeAsJson, NamesAreEscapedAsQtsWriterEscapesThem)
             ",\"children\":[]}";
         EXPECT_TRUE(json.contains(expected)) << json.toStdString();
     }
+}
+
+TEST(TreeAsText, ALargeTreeComesInPiecesOfWholeLines)
+{
+    // Enough devices for several pieces; each line is known beforehand.
+    TDeviceTree tree;
+    TDeviceNode *server =
+        tree.AddChild(tree.AddChild(nullptr, QStringLiteral("DA")), QStringLiteral("[srv1{...}]"));
+    QString expected = QStringLiteral("DA\n  [srv1{...}]\n");
+    for (int i = 0; i < 20000; ++i) {
+        const QString name = QStringLiteral("Пульт%1").arg(i, 5, 10, QChar(u'0'));
+        TDeviceNode *device = tree.AddChild(server, name);
+        tree.AddChild(device, QStringLiteral("Линия"));
+        expected += QStringLiteral("    ") + name + QStringLiteral("\n      Линия\n");
+    }
+    QStringList pieces;
+    WriteTreeAsText(tree, [&pieces](const QString &piece) { pieces << piece; });
+    EXPECT_GT(pieces.size(), 2);
+    for (const QString &piece : pieces)
+        EXPECT_TRUE(piece.endsWith(u'\n'));
+    EXPECT_EQ(pieces.join(QString()), expected);
+    EXPECT_EQ(TreeAsText(tree), expected);
 }
 
 } // namespace
