@@ -27,6 +27,19 @@ void WhenModal(const std::function<void(QWidget *)> &check, Qt::Key key)
     });
 }
 
+// The same for a message box; `shown` tells that the box came up.
+void WhenMessageBox(const std::function<void(QMessageBox *)> &check, Qt::Key key, bool &shown)
+{
+    WhenModal(
+        [check, &shown](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            ASSERT_NE(box, nullptr);
+            shown = true;
+            check(box);
+        },
+        key);
+}
+
 TEST(QtDialogsTest, MessageBoxesAsTheWindowAsksForThem)
 {
     QWidget window;
@@ -63,11 +76,8 @@ TEST(QtDialogsTest, MessageBoxesAsTheWindowAsksForThem)
         box.Buttons = c.buttons;
         box.DefaultButton = c.defaultButton;
         bool checked = false;
-        WhenModal(
-            [&](QWidget *modal) {
-                auto *shown = qobject_cast<QMessageBox *>(modal);
-                ASSERT_NE(shown, nullptr);
-                checked = true;
+        WhenMessageBox(
+            [&](QMessageBox *shown) {
                 EXPECT_EQ(shown->windowTitle(), ApplicationTitle());
                 EXPECT_EQ(shown->text(), QStringLiteral("Первая строка \nвторая"));
                 EXPECT_EQ(shown->icon(), QMessageBox::Question);
@@ -76,7 +86,7 @@ TEST(QtDialogsTest, MessageBoxesAsTheWindowAsksForThem)
                 EXPECT_EQ(shown->windowFlags().testFlag(Qt::WindowStaysOnTopHint),
                           c.kind == TMsgKind::TopMost);
             },
-            c.key);
+            c.key, checked);
         EXPECT_EQ(dialogs.ShowMessage(box), c.result);
         EXPECT_TRUE(checked);
     }
@@ -146,11 +156,8 @@ TEST(QtDialogsTest, ATextTooLargeForABoxIsShortenedWithTheWholeInItsDetails)
     window.show();
     TQtDialogs dialogs(&window);
     bool checked = false;
-    WhenModal(
-        [&](QWidget *modal) {
-            auto *shown = qobject_cast<QMessageBox *>(modal);
-            ASSERT_NE(shown, nullptr);
-            checked = true;
+    WhenMessageBox(
+        [&](QMessageBox *shown) {
             // The list up to the last whole host within the limit; the question stays whole.
             const QStringList lines = shown->text().split(u'\n');
             ASSERT_EQ(lines.size(), 3);
@@ -164,7 +171,7 @@ TEST(QtDialogsTest, ATextTooLargeForABoxIsShortenedWithTheWholeInItsDetails)
             EXPECT_LE(shown->width(), screen.width());
             EXPECT_LE(shown->height(), screen.height());
         },
-        Qt::Key_Escape);
+        Qt::Key_Escape, checked);
     EXPECT_EQ(dialogs.ShowMessage(box), TMsgResult::Cancel);
     EXPECT_TRUE(checked);
 }
