@@ -1,5 +1,7 @@
 #include "support/Console.h"
 
+#include <algorithm>
+
 void PrintBytes(std::FILE *stream, QByteArrayView bytes)
 {
     std::fwrite(bytes.data(), 1, size_t(bytes.size()), stream);
