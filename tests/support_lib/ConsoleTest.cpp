@@ -1,27 +1,38 @@
 #include "support/Console.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <gtest/gtest.h>
 
 namespace {
 
-// What PrintText wrote to a stream that is neither a terminal nor a console.
+std::FILE *OpenNewFile(const QString &path)
+{
+#ifdef _WIN32
+    return _wfopen(reinterpret_cast<const wchar_t *>(path.utf16()), L"wb");
+#else
+    return std::fopen(QFile::encodeName(path).constData(), "wb");
+#endif
+}
+
+// What PrintText wrote to a stream that is neither a terminal nor a console: a file in a folder
+// of the test's own (tmpfile() would write to the root of the drive on Windows).
 QByteArray PrintedBytes(const QString &text)
 {
-    std::FILE *file = std::tmpfile();
+    const QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("printed"));
+    std::FILE *file = OpenNewFile(path);
     if (!file)
-        return "(no temporary file)";
+        return "(the file could not be made)";
     PrintText(file, text);
-    std::fflush(file);
-    std::rewind(file);
-    QByteArray bytes;
-    char buffer[4096];
-    while (const size_t count = std::fread(buffer, 1, sizeof buffer, file))
-        bytes.append(buffer, qsizetype(count));
     std::fclose(file);
-    return bytes;
+    QFile printed(path);
+    if (!printed.open(QIODevice::ReadOnly))
+        return "(the file could not be read)";
+    return printed.readAll();
 }
 
 TEST(ConsoleTest, ALongTextIsWrittenAsTheUtf8OfTheWhole)
