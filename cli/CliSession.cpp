@@ -45,7 +45,7 @@ QStringList PathElements(QString path)
     return elements;
 }
 
-// Characters of the report printed at a time.
+// Characters of the report, or of a listed line, printed at a time.
 constexpr qsizetype ReportPieceSize = 1 << 16;
 
 // Device renames and moves taken together before they are made: enough that the passes over the
@@ -92,13 +92,12 @@ void TCliSession::SayList(std::FILE *stream, const QString &label, const QString
     if (items.isEmpty())
         return Say(stream, label + QStringLiteral("none"));
     // Printed as it is put together: a list of a hundred thousand servers is megabytes of text.
-    constexpr qsizetype Piece = 64 * 1024;
     QString text = label;
     for (qsizetype i = 0; i < items.size(); ++i) {
         if (i > 0)
             text += QStringLiteral(", ");
         text += items[i];
-        if (text.size() >= Piece) {
+        if (text.size() >= ReportPieceSize) {
             PrintText(stream, text);
             text.clear();
         }
