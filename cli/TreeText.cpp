@@ -8,6 +8,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 #include <algorithm>
 #include <vector>
 
@@ -95,7 +96,9 @@ void WriteTreeAsJson(const TEditingState &state, const std::function<void(QByteA
 {
     const TDeviceTree &tree = state.Tree;
     const TServerClassIds classIds = ServerClassIds(state.Map);
-    const QStringList unregisteredHosts = UnregisteredServerHosts(state);
+    // A set: a map may name a hundred thousand servers that opcclient.conf lacks.
+    const QStringList unregisteredList = UnregisteredServerHosts(state);
+    const QSet<QString> unregisteredHosts(unregisteredList.begin(), unregisteredList.end());
     const TDeviceNode *da = OpcDaNode(tree);
     static const char *const kinds[] = {"protocol", "server", "device", "sub-device"};
 
@@ -118,8 +121,7 @@ void WriteTreeAsJson(const TEditingState &state, const std::function<void(QByteA
             const QStringList ids = classIds.value(ServerKey(protocol->Text(), host));
             for (qsizetype i = 0; i < ids.size(); ++i)
                 json += (i == 0 ? "" : ",") + JsonString(ids[i]);
-            const bool unregistered =
-                protocol == da && unregisteredHosts.contains(host, Qt::CaseSensitive);
+            const bool unregistered = protocol == da && unregisteredHosts.contains(host);
             json += QByteArray("],\"unregistered\":") + (unregistered ? "true" : "false");
         }
         json += ",\"children\":[";
