@@ -17,28 +17,55 @@ QString Text(const QByteArray &field)
     return QString::fromUtf8(QByteArray::fromPercentEncoding(field));
 }
 
-std::error_code WriteNew(const TNativeFolder &folder, const QString &name, unsigned mode,
-                         const QByteArray &bytes)
-{
-    return folder.WriteNew(name, mode, [&](TNativeFile &file) { return file.Write(bytes); });
-}
+// Writes a file's content a piece at a time, so that a record of many edits (megabytes of lines)
+// is never held whole; the first error stops the writing.
+class TPieceWriter {
+public:
+    explicit TPieceWriter(TNativeFile &file) : FFile(file) { FPiece.reserve(PieceSize + 4096); }
+
+    TPieceWriter &operator<<(QByteArrayView bytes)
+    {
+        FPiece += bytes;
+        if (FPiece.size() >= PieceSize)
+            WritePiece();
+        return *this;
+    }
+    std::error_code Finish()
+    {
+        WritePiece();
+        return FError;
+    }
+
+private:
+    static constexpr qsizetype PieceSize = 256 * 1024;
+
+    void WritePiece()
+    {
+        if (!FError && !FPiece.isEmpty())
+            FError = FFile.Write(FPiece);
+        FPiece.resize(0); // keeps the capacity
+    }
+
+    TNativeFile &FFile;
+    QByteArray FPiece;
+    std::error_code FError;
+};
 
 } // namespace
 
-QByteArray TSaveIntent::ToBytes() const
+std::error_code TSaveIntent::Write(TNativeFile &file) const
 {
-    QByteArray bytes = Heading + '\n';
-    bytes += (Sealed ? "sealed\n" : "prepared\n");
-    bytes += "record\t" + Field(RecordName) + '\t' + QByteArray::number(RecordMode, 8) + '\n';
+    TPieceWriter out(file);
+    out << Heading << "\n" << (Sealed ? "sealed\n" : "prepared\n");
+    out << "record\t" << Field(RecordName) << "\t" << QByteArray::number(RecordMode, 8) << "\n";
     for (const TTarget &target : Targets)
-        bytes += "target\t" + Field(target.Target) + '\t' + Field(target.Temporary) + '\t' +
-                 Field(target.Backup) + '\t' + QByteArray::number(qint64(target.NewSize)) + '\t' +
-                 QByteArray::number(quint64(target.NewHash)) + '\n';
+        out << "target\t" << Field(target.Target) << "\t" << Field(target.Temporary) << "\t"
+            << Field(target.Backup) << "\t" << QByteArray::number(qint64(target.NewSize)) << "\t"
+            << QByteArray::number(quint64(target.NewHash)) << "\n";
     for (const QString &line : RecordLines)
-        bytes += "line\t" + Field(line) + '\n';
-    // Appended rather than added to a copy: a save of many edits records megabytes of lines.
-    bytes += "end\n";
-    return bytes;
+        out << "line\t" << Field(line) << "\n";
+    out << "end\n";
+    return out.Finish();
 }
 
 std::optional<TSaveIntent> TSaveIntent::FromBytes(const QByteArray &bytes)
@@ -71,7 +98,8 @@ std::error_code TSaveIntent::WriteTo(const TNativeFolder &folder, unsigned mode)
 {
     const QString written = SaveIntentName + QStringLiteral(".new");
     folder.Remove(written);
-    if (const std::error_code error = WriteNew(folder, written, mode, ToBytes()))
+    if (const std::error_code error =
+            folder.WriteNew(written, mode, [this](TNativeFile &file) { return Write(file); }))
         return error;
     if (const std::error_code error = folder.Rename(written, SaveIntentName)) {
         folder.Remove(written);
@@ -83,8 +111,10 @@ std::error_code TSaveIntent::WriteTo(const TNativeFolder &folder, unsigned mode)
 std::error_code WriteChangeRecord(const TNativeFolder &folder, const QString &name, unsigned mode,
                                   const QStringList &lines)
 {
-    QByteArray text;
-    for (const QString &line : lines)
-        text += line.toUtf8() + '\n';
-    return WriteNew(folder, name, mode, text);
+    return folder.WriteNew(name, mode, [&lines](TNativeFile &file) {
+        TPieceWriter out(file);
+        for (const QString &line : lines)
+            out << line.toUtf8() << "\n";
+        return out.Finish();
+    });
 }

@@ -27,7 +27,8 @@ struct TSaveIntent {
     unsigned RecordMode = 0; // its permission bits
     QStringList RecordLines; // and its lines
 
-    QByteArray ToBytes() const;
+    // Writes the record's bytes into file, a piece at a time; FromBytes reads them.
+    std::error_code Write(TNativeFile &file) const;
     static std::optional<TSaveIntent> FromBytes(const QByteArray &bytes);
 
     // Writes the record under its name in folder (a new file renamed over the old, then the

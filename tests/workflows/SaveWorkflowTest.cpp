@@ -325,6 +325,27 @@ TEST_F(SaveFaultTest, AFailureAfterBothRenamesIsFinishedByTheNextLoad)
     ExpectNoResidue();
 }
 
+// The save's own record and the record of changes are written a piece at a time; lines that span
+// the pieces' ends, Cyrillic among them, come back whole.
+TEST_F(SaveFaultTest, ARecordOfManyLinesIsFinishedWhole)
+{
+    EditBoth();
+    QByteArray expected = "1. DA.[S1{...}].D1. --> DA.[S1{...}].D2.\n"
+                          "2. [S2{...}] --> [S4{...}]\n";
+    for (int n = 3; n < 4000; ++n) {
+        const QString line = QString::number(n) + QStringLiteral(". Удален OPC-сервер: узел-") +
+                             QString(n % 193, u'ж') + QStringLiteral(" %0A\t");
+        State.UnsavedLogLines.append(line);
+        expected += line.toUtf8() + '\n';
+    }
+    ASSERT_GT(expected.size(), 2 * 256 * 1024); // pieces of the record of changes
+    FailedSave(TSaveStep::SecondReplaced);
+
+    Load({TMsgResult::OK});
+    EXPECT_EQ(BackupBytes(QStringLiteral("changes_zobrit231122140510.log")), expected);
+    ExpectNoResidue();
+}
+
 // A link planted at the name of the save's record or of its next backup leads nowhere: the
 // record is replaced, not followed; the backup takes a free name.
 TEST_F(SaveFaultTest, LinksPlantedInTheBackupFolderAreNeverFollowed)
