@@ -11,3 +11,11 @@ QString AppendChangeLogEntry(TEditingState &state, IWindowOps &window, const QSt
     ++state.ChangeCounter;
     return line;
 }
+
+QString ChangeLogEntryOf(const QString &loggedLine)
+{
+    qsizetype digits = 0;
+    while (digits < loggedLine.size() && loggedLine[digits] >= u'0' && loggedLine[digits] <= u'9')
+        ++digits;
+    return loggedLine.sliced(digits);
+}

@@ -1,5 +1,7 @@
 #include "workflows/Edit.h"
 
+#include "workflows/ChangeLog.h"
+
 #include <algorithm>
 
 TEdit::TEdit(TEditingState &state)
@@ -37,15 +39,19 @@ void TEdit::AdoptMapChanges(std::vector<TMapReplacement> changes, int changedLin
 
 void TEdit::SetHost(const std::shared_ptr<IXMLServerType> &server, const QString &host)
 {
-    FConfigSteps.push_back({server, server->GetHost(), host, nullptr, 0, nullptr, {}});
+    FConfigSteps.push_back({server, server->GetHost(), host, nullptr, 0, nullptr});
     server->SetHost(host);
 }
 
-void TEdit::DeleteServer(const std::shared_ptr<IXMLOpc_da_server_listType> &servers, int index)
+void TEdit::DeleteServer(const std::shared_ptr<IXMLOpc_da_server_listType> &servers, int index,
+                         const QString &host)
 {
-    const QString host = servers->GetServer(index)->GetHost();
-    FConfigSteps.push_back(
-        {nullptr, {}, {}, servers, index, servers->DeleteRestorable(index), host});
+    FConfigSteps.push_back({nullptr, host, {}, servers, index, servers->DeleteRestorable(index)});
+}
+
+void TEdit::ReserveConfigSteps(qsizetype more)
+{
+    FConfigSteps.reserve(FConfigSteps.size() + size_t(more));
 }
 
 void TEdit::Finish(bool mapChanged, bool configChanged)
@@ -56,12 +62,21 @@ void TEdit::Finish(bool mapChanged, bool configChanged)
     FConfigChangedAfter = FState.ConfigChanged;
 }
 
+QStringList TEdit::LogEntries() const
+{
+    QStringList entries;
+    entries.reserve(LoggedLines.size());
+    for (const QString &line : LoggedLines)
+        entries.append(ChangeLogEntryOf(line));
+    return entries;
+}
+
 std::vector<TEdit::TConfigChange> TEdit::ConfigChanges() const
 {
     std::vector<TConfigChange> changes;
     for (const TConfigStep &step : FConfigSteps)
         changes.push_back(step.Server ? TConfigChange{step.OldHost, step.NewHost, false}
-                                      : TConfigChange{step.DeletedHost, {}, true});
+                                      : TConfigChange{step.OldHost, {}, true});
     return changes;
 }
 

@@ -29,7 +29,11 @@ public:
     // would have recorded them, and the lines they changed.
     void AdoptMapChanges(std::vector<TMapReplacement> changes, int changedLines);
     void SetHost(const std::shared_ptr<IXMLServerType> &server, const QString &host);
-    void DeleteServer(const std::shared_ptr<IXMLOpc_da_server_listType> &servers, int index);
+    // host: the entry's host as read (held, not read again, for the views of what changed).
+    void DeleteServer(const std::shared_ptr<IXMLOpc_da_server_listType> &servers, int index,
+                      const QString &host);
+    // Room for more steps in the configuration, made before a deletion of many entries.
+    void ReserveConfigSteps(qsizetype more);
     TTreeChange &Tree() { return FTree; }
     // Raises the flags and notes them as they stand after the edit.
     void Finish(bool mapChanged, bool configChanged);
@@ -49,10 +53,11 @@ public:
     };
     std::vector<TConfigChange> ConfigChanges() const;
 
-    // The change-log entry texts of the edit (". A --> B"), and the numbered lines that last
-    // logged them (by the edit itself or by its last redo).
-    QStringList LogEntries;
+    // The numbered lines that last logged the edit's change-log entries (by the edit itself or by
+    // its last redo). An entry is not held beside its line: it is the line without its number.
     QStringList LoggedLines;
+    // The entry texts (". A --> B"), in the order logged.
+    QStringList LogEntries() const;
 
     // Back to the state before the edit, and forward to the state after it; they alternate.
     void Undo();
@@ -61,13 +66,14 @@ public:
     void MarkSaved() { FSavedDone = true; }
 
 private:
+    // A host changed (Server) or an entry taken out (Servers); OldHost is the entry's host
+    // before the step.
     struct TConfigStep {
-        std::shared_ptr<IXMLServerType> Server; // a host change
+        std::shared_ptr<IXMLServerType> Server;
         QString OldHost, NewHost;
-        std::shared_ptr<IXMLOpc_da_server_listType> Servers; // an entry taken out
+        std::shared_ptr<IXMLOpc_da_server_listType> Servers;
         int Index = 0;
         std::shared_ptr<IXMLRemovedItem> Removed;
-        QString DeletedHost;
     };
 
     TEditingState &FState;

@@ -23,26 +23,29 @@ bool FileExists(const QString &path)
 }
 
 // Deletes every entry whose host is one of hosts in one pass over the list, then logs each
-// deletion, host by host in the order of hosts.
+// deletion, host by host in the order of hosts. What the edit keeps of each host shares the text
+// of hosts: a list of a few hundred thousand entries is deleted at once.
 void DeleteServers(TEditingState &state, IWindowOps &window, TEdit &edit, const QStringList &hosts)
 {
     const auto servers = state.Configuration->GetOpc_da_server_list();
     const QSet<QString> doomed(hosts.begin(), hosts.end());
     QHash<QString, int> deleted;
+    qsizetype deletions = 0;
+    edit.ReserveConfigSteps(hosts.size()); // at least one entry each
     // From the last entry, so that an index still names the same entry after a deletion.
     for (int index = servers->Count() - 1; index >= 0; --index) {
-        const QString host = servers->GetServer(index)->GetHost();
-        if (doomed.contains(host)) {
-            edit.DeleteServer(servers, index);
-            ++deleted[host];
+        const auto host = doomed.constFind(servers->GetServer(index)->GetHost());
+        if (host != doomed.cend()) {
+            edit.DeleteServer(servers, index, *host);
+            ++deleted[*host];
+            ++deletions;
         }
     }
+    edit.LoggedLines.reserve(edit.LoggedLines.size() + deletions);
     for (const QString &host : hosts)
-        for (int n = deleted.take(host); n > 0; --n) {
-            const QString entry = QStringLiteral(". Удален OPC-сервер: ") + host;
-            edit.LogEntries.append(entry);
-            edit.LoggedLines.append(AppendChangeLogEntry(state, window, entry));
-        }
+        for (int n = deleted.take(host); n > 0; --n)
+            edit.LoggedLines.append(AppendChangeLogEntry(
+                state, window, QStringLiteral(". Удален OPC-сервер: ") % host));
 }
 
 TMsgResult ShowBox(IWindowOps &window, TMsgKind kind, const QString &text, TMsgIcon icon)

@@ -21,6 +21,5 @@ void LogMove(TEditingState &state, IWindowOps &window, TEdit &edit, const QStrin
     // The tree's paths, with no trailing "." in the log.
     const QString entry = QStringLiteral(". DA.") + shownSource + QStringLiteral(" --> DA.") +
                           targetText + u'.' + deviceText;
-    edit.LogEntries = {entry};
     edit.LoggedLines = {AppendChangeLogEntry(state, window, entry)};
 }

@@ -17,7 +17,6 @@ void LogRename(TEditingState &state, IWindowOps &window, TEdit &edit, const QStr
                const QString &newText)
 {
     const QString entry = QStringLiteral(". ") % oldText % QStringLiteral(" --> ") % newText;
-    edit.LogEntries = {entry};
     edit.LoggedLines = {AppendChangeLogEntry(state, window, entry)};
     ShowEditStatus(window, edit);
 }

@@ -106,7 +106,7 @@ void RenameConfiguredHost(TEdit &edit, IXMLOpcclientType &config, const QString 
     // From the last entry, so that an index still names the same entry after a deletion.
     for (auto i = entries.rbegin(); i != entries.rend(); ++i) {
         if (newHostExists)
-            edit.DeleteServer(servers, *i);
+            edit.DeleteServer(servers, *i, oldHost);
         else
             edit.SetHost(servers->GetServer(*i), newHost);
     }

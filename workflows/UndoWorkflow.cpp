@@ -1,6 +1,8 @@
 #include "workflows/ChangeLog.h"
 #include "workflows/Workflows.h"
 
+#include <utility>
+
 void RunUndo(TEditingState &state, IWindowOps &window, TEdit &edit)
 {
     const auto busy = window.ShowBusyCursor();
@@ -14,8 +16,9 @@ void RunRedo(TEditingState &state, IWindowOps &window, TEdit &edit)
 {
     const auto busy = window.ShowBusyCursor();
     edit.Redo();
-    edit.LoggedLines.clear();
-    for (const QString &entry : std::as_const(edit.LogEntries))
-        edit.LoggedLines.append(AppendChangeLogEntry(state, window, entry));
+    const QStringList lastLogged = std::exchange(edit.LoggedLines, {});
+    edit.LoggedLines.reserve(lastLogged.size());
+    for (const QString &line : lastLogged)
+        edit.LoggedLines.append(AppendChangeLogEntry(state, window, ChangeLogEntryOf(line)));
     ShowEditStatus(window, edit, QStringLiteral("Повторено. "));
 }

@@ -47,7 +47,7 @@ void ExpectSameEdits(const std::vector<std::unique_ptr<TEdit>> &together,
     ASSERT_EQ(together.size(), alone.size());
     for (size_t e = 0; e < alone.size(); ++e) {
         SCOPED_TRACE("edit " + std::to_string(e));
-        EXPECT_EQ(together[e]->LogEntries, alone[e]->LogEntries);
+        EXPECT_EQ(together[e]->LogEntries(), alone[e]->LogEntries());
         EXPECT_EQ(together[e]->LoggedLines, alone[e]->LoggedLines);
         EXPECT_EQ(together[e]->ChangedMapLines(), alone[e]->ChangedMapLines());
         const std::vector<TMapReplacement> &a = together[e]->MapChanges();

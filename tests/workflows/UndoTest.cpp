@@ -121,6 +121,23 @@ TEST_F(UndoTest, TheLogNumbersTheUndoneAndTheRedoneLines)
                           }));
 }
 
+// A redo logs the entry the line it logged last was made of, whatever the width of its number.
+TEST_F(UndoTest, ARedoLogsTheSameEntryUnderItsNewNumber)
+{
+    State.ChangeCounter = 9;
+    Window.Inputs = {QStringLiteral("S9")};
+    const auto edit = RunRename(State, Window, Node({"[S1{...}]"}));
+    ASSERT_NE(edit, nullptr);
+    RunUndo(State, Window, *edit);
+    RunRedo(State, Window, *edit);
+    EXPECT_EQ(Window.Log, (QStringList{
+                              "9. [S1{...}] --> [S9{...}]",
+                              "10. Отменено: 9. [S1{...}] --> [S9{...}]",
+                              "11. [S1{...}] --> [S9{...}]",
+                          }));
+    EXPECT_EQ(edit->LogEntries(), QStringList{". [S1{...}] --> [S9{...}]"});
+}
+
 TEST_F(UndoTest, EverythingUndoneMeansNothingToSave)
 {
     Window.Inputs = {QStringLiteral("S9")};
