@@ -181,18 +181,35 @@ std::shared_ptr<IXMLServerType> TXMLOpc_da_server_listType::Insert(int Index)
 
 std::vector<int> TXMLOpc_da_server_listType::IndexesOfHost(const QString &Host)
 {
-    // No value read from XML holds half a surrogate pair.
-    if (!Host.isValidUtf16())
-        return {};
+    return IndexesOfHosts({Host}).front();
+}
+
+std::vector<std::vector<int>> TXMLOpc_da_server_listType::IndexesOfHosts(const QStringList &Hosts)
+{
+    std::vector<std::vector<int>> found(size_t(Hosts.size()));
+    struct TWanted {
+        const QString &Host;
+        QByteArray Utf8;
+        std::vector<int> &Found;
+    };
+    std::vector<TWanted> wanted;
+    for (qsizetype k = 0; k < Hosts.size(); ++k)
+        // No value read from XML holds half a surrogate pair.
+        if (Hosts[k].isValidUtf16())
+            wanted.push_back({Hosts[k], Hosts[k].toUtf8(), found[size_t(k)]});
+    if (wanted.empty())
+        return found;
+    // Each entry's host is found once for all the hosts looked for: the walk over the entries,
+    // not the comparison, costs.
     const TXMLTree &tree = Tree();
-    const QByteArray utf8 = Host.toUtf8();
     const TXMLItemList<TIndex> &items = Items();
-    std::vector<int> found;
     for (size_t i = 0; i < items.Size(); ++i) {
         const TXMLTree::TAttributeRef host =
             tree.FindAttribute(items.At(i), QLatin1StringView("host"));
-        if (host == TXMLTree::None ? Host.isEmpty() : tree.AttributeValueIs(host, Host, utf8))
-            found.push_back(int(i));
+        for (const TWanted &one : wanted)
+            if (host == TXMLTree::None ? one.Host.isEmpty()
+                                       : tree.AttributeValueIs(host, one.Host, one.Utf8))
+                one.Found.push_back(int(i));
     }
     return found;
 }

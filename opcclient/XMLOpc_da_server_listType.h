@@ -24,6 +24,7 @@ public:
     // Index counts every child node of the list, not only items.
     std::shared_ptr<IXMLServerType> Insert(int Index) override;
     std::vector<int> IndexesOfHost(const QString &Host) override;
+    std::vector<std::vector<int>> IndexesOfHosts(const QStringList &Hosts) override;
 
 private:
     // The items in document order. Kept between calls, so that walking the list by index takes

@@ -338,10 +338,12 @@ bool TXMLTree::AttributeValueIs(TAttributeRef ref, const QString &value, QByteAr
 {
     if (IsAdded(ref))
         return FAdded[ref - FAttributes.size()].Value == value;
-    if (const auto edited = FValues.find(ref); edited != FValues.end())
-        return edited->second == value;
-    if (const auto parsed = FParsedValues.find(ref); parsed != FParsedValues.end())
-        return parsed->second == utf8;
+    // Asked of every entry of a long list: the maps are looked into only where they can hold ref.
+    if (ref < FValueEdited.size() && FValueEdited[ref])
+        return FValues.at(ref) == value;
+    if (!FParsedValues.empty())
+        if (const auto parsed = FParsedValues.find(ref); parsed != FParsedValues.end())
+            return parsed->second == utf8;
     return DecodesTo(ValueStart(ref), FAttributes[ref].ValueEnd, true, utf8);
 }
 
@@ -370,8 +372,12 @@ void TXMLTree::SetAttributeValue(TAttributeRef ref, const QString &value)
 {
     if (IsAdded(ref))
         FAdded[ref - FAttributes.size()].Value = value;
-    else
+    else {
         FValues[ref] = value;
+        if (FValueEdited.empty())
+            FValueEdited.resize(FAttributes.size());
+        FValueEdited[ref] = true;
+    }
 }
 
 TXMLTree::TAttributeRef TXMLTree::AddAttribute(TIndex element, const QByteArray &name)

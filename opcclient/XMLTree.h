@@ -169,6 +169,7 @@ private:
     // The edits.
     std::unordered_map<TIndex, QString> FContents;
     std::unordered_map<TAttributeRef, QString> FValues;
+    std::vector<bool> FValueEdited; // of the attributes read: whether FValues holds one
     std::unordered_map<TIndex, QByteArray> FNewNames;
     std::vector<TAddedAttribute> FAdded;
     std::unordered_map<TIndex, std::vector<TAttributeRef>> FAddedOf;

@@ -15,6 +15,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <vector>
 
@@ -70,6 +71,8 @@ public:
     // has the empty host. Reads each host where it stands, without a binding or a copy, and
     // adds no attribute: a rename looks through hundreds of thousands of servers.
     virtual std::vector<int> IndexesOfHost(const QString &Host) = 0;
+    // IndexesOfHost of each of Hosts, in one pass over the list: the result's k-th for Hosts[k].
+    virtual std::vector<std::vector<int>> IndexesOfHosts(const QStringList &Hosts) = 0;
 };
 
 class IXMLOpcclientType : public IXMLNode {

@@ -101,8 +101,9 @@ void RenameConfiguredHost(TEdit &edit, IXMLOpcclientType &config, const QString 
                           const QString &newHost)
 {
     const auto servers = config.GetOpc_da_server_list();
-    const bool newHostExists = !servers->IndexesOfHost(newHost).empty();
-    const std::vector<int> entries = servers->IndexesOfHost(oldHost);
+    const std::vector<std::vector<int>> found = servers->IndexesOfHosts({oldHost, newHost});
+    const std::vector<int> &entries = found[0];
+    const bool newHostExists = !found[1].empty();
     // From the last entry, so that an index still names the same entry after a deletion.
     for (auto i = entries.rbegin(); i != entries.rend(); ++i) {
         if (newHostExists)

@@ -169,6 +169,12 @@ TEST_F(OpcServerListTest, IndexesOfHostFindWhatGetHostReads)
         for (size_t i = 0; i < std::size(candidates); ++i)
             EXPECT_EQ(found[i], IndexesByGetHost(*servers, candidates[i]))
                 << candidates[i].toStdString();
+        // All at once, one of them twice.
+        QStringList all(std::begin(candidates), std::end(candidates));
+        all.append(candidates[0]);
+        std::vector<std::vector<int>> allFound = found;
+        allFound.push_back(found[0]);
+        EXPECT_EQ(servers->IndexesOfHosts(all), allFound);
     }
 }
 
