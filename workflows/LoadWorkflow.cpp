@@ -152,12 +152,11 @@ std::unique_ptr<TEdit> RunLoad(TEditingState &state, IWindowOps &window, TUnsave
         return nullptr;
 
     // The letters ОРС of the question are Cyrillic.
-    // Put together in one piece of its final size: the list can be megabytes long.
-    const QString question =
-        QStringLiteral("Обнаружены зарегистрированные ОРС-сервера, \r\nкоторые не настроены на "
-                       "карте:\r\n") %
-        CommaText(unconfigured) % QStringLiteral("\r\n") %
-        QStringLiteral("Удалить их из конфигурации?");
+    // The list is written into the question itself: it can be megabytes long.
+    QString question = QStringLiteral("Обнаружены зарегистрированные ОРС-сервера, \r\nкоторые "
+                                      "не настроены на карте:\r\n");
+    AppendCommaText(question, unconfigured);
+    question += QStringLiteral("\r\nУдалить их из конфигурации?");
     if (window.ShowMessage({TMsgKind::Application, question, TMsgIcon::Warning,
                             TMsgButtons::OKCancel, TMsgResult::OK,
                             TQuestion::RemoveUnusedServers}) != TMsgResult::OK)

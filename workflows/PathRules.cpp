@@ -84,19 +84,40 @@ QString FreeBackupName(const QString &backupFolder, const QString &prefix, const
     return name;
 }
 
+void AppendCommaText(QString &text, const QStringList &entries)
+{
+    if (entries.size() == 1 && entries.first().isEmpty()) {
+        text += QStringLiteral("\"\"");
+        return;
+    }
+    // Sized first, then written in place: the unused hosts of a long server list make megabytes.
+    qsizetype size = text.size() + std::max<qsizetype>(entries.size() - 1, 0);
+    for (const QString &entry : entries)
+        size += NeedsQuotes(entry) ? entry.size() + entry.count(u'"') + 2 : entry.size();
+    text.reserve(size);
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (i > 0)
+            text += u',';
+        const QString &entry = entries[i];
+        if (!NeedsQuotes(entry)) {
+            text += entry;
+            continue;
+        }
+        text += u'"';
+        for (const QChar c : entry) {
+            text += c;
+            if (c == u'"')
+                text += u'"';
+        }
+        text += u'"';
+    }
+}
+
 QString CommaText(const QStringList &entries)
 {
-    if (entries.size() == 1 && entries.first().isEmpty())
-        return QStringLiteral("\"\"");
-    QStringList parts;
-    parts.reserve(entries.size());
-    for (const QString &entry : entries) {
-        if (NeedsQuotes(entry))
-            parts.append(u'"' + QString(entry).replace(u'"', QStringLiteral("\"\"")) + u'"');
-        else
-            parts.append(entry);
-    }
-    return parts.join(u',');
+    QString text;
+    AppendCommaText(text, entries);
+    return text;
 }
 
 QString HostOfServerNode(const QString &nodeText)

@@ -33,6 +33,8 @@ QString FreeBackupName(const QString &backupFolder, const QString &prefix, const
 // The entries joined by "," with no space; an entry holding a space, a control character, a
 // comma or a double quote is quoted with its double quotes doubled; a lone empty entry is "".
 QString CommaText(const QStringList &entries);
+// CommaText(entries) appended to text.
+void AppendCommaText(QString &text, const QStringList &entries);
 
 // The host a server node names: its text before the first "{" without the leading "[".
 QString HostOfServerNode(const QString &nodeText);

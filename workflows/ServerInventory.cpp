@@ -2,6 +2,7 @@
 
 #include "workflows/PathRules.h"
 
+#include <QHash>
 #include <QSet>
 
 TDeviceNode *OpcDaNode(const TDeviceTree &tree)
@@ -57,12 +58,18 @@ QStringList UnregisteredServerHosts(const TEditingState &state)
     const TDeviceNode *da = OpcDaNode(state.Tree);
     if (!da)
         return {};
-    QSet<QString> registered;
-    registered.reserve(RegisteredCount(state));
-    ForEachRegisteredHost(state, [&](const QString &host) { registered.insert(host); });
+    // The map's hosts are gathered, each marked when an entry registers it, not the
+    // configuration's: a list of 200,000 servers beside a map of a few is read, never held.
+    QHash<QString, bool> registered;
+    registered.reserve(da->ChildCount());
+    ForEachHostUnder(*da, [&](const QString &host) { registered.insert(host, false); });
+    ForEachRegisteredHost(state, [&](const QString &host) {
+        if (const auto named = registered.find(host); named != registered.end())
+            *named = true;
+    });
     QStringList missing;
     ForEachHostUnder(*da, [&](const QString &host) {
-        if (!registered.contains(host))
+        if (!registered.value(host))
             missing.append(host);
     });
     return missing;
@@ -70,12 +77,27 @@ QStringList UnregisteredServerHosts(const TEditingState &state)
 
 QStringList DuplicatedHosts(const TEditingState &state)
 {
-    QSet<QString> seen, reported;
-    seen.reserve(RegisteredCount(state));
-    QStringList duplicated;
+    // First only the hosts' hashes, then the texts of the hosts whose hash came more than once:
+    // a list of 200,000 servers is read twice at most, its texts never gathered.
+    QSet<size_t> hashes, repeated;
+    hashes.reserve(RegisteredCount(state));
     ForEachRegisteredHost(state, [&](const QString &host) {
         // An entry without a host names no server a rename could reach.
-        if (host.isEmpty() || reported.contains(host))
+        if (host.isEmpty())
+            return;
+        const size_t hash = qHash(host);
+        if (hashes.contains(hash))
+            repeated.insert(hash);
+        else
+            hashes.insert(hash);
+    });
+    hashes = {};
+    if (repeated.isEmpty())
+        return {};
+    QSet<QString> seen, reported;
+    QStringList duplicated;
+    ForEachRegisteredHost(state, [&](const QString &host) {
+        if (host.isEmpty() || !repeated.contains(qHash(host)) || reported.contains(host))
             return;
         if (!seen.contains(host))
             seen.insert(host);
