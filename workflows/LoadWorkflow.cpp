@@ -9,10 +9,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QSet>
 #include <QStringBuilder>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -28,24 +28,29 @@ bool FileExists(const QString &path)
 void DeleteServers(TEditingState &state, IWindowOps &window, TEdit &edit, const QStringList &hosts)
 {
     const auto servers = state.Configuration->GetOpc_da_server_list();
-    const QSet<QString> doomed(hosts.begin(), hosts.end());
-    QHash<QString, int> deleted;
+    // Each host's first place in hosts, and the entries deleted for the host at each place.
+    QHash<QString, qsizetype> firstPlace;
+    firstPlace.reserve(hosts.size());
+    for (qsizetype place = hosts.size() - 1; place >= 0; --place)
+        firstPlace.insert(hosts[place], place);
+    std::vector<int> deleted(size_t(hosts.size()), 0);
     qsizetype deletions = 0;
     edit.ReserveConfigSteps(hosts.size()); // at least one entry each
     // From the last entry, so that an index still names the same entry after a deletion.
     for (int index = servers->Count() - 1; index >= 0; --index) {
-        const auto host = doomed.constFind(servers->GetServer(index)->GetHost());
-        if (host != doomed.cend()) {
-            edit.DeleteServer(servers, index, *host);
-            ++deleted[*host];
+        const auto place = firstPlace.constFind(servers->GetServer(index)->GetHost());
+        if (place != firstPlace.cend()) {
+            edit.DeleteServer(servers, index, hosts[*place]);
+            ++deleted[size_t(*place)];
             ++deletions;
         }
     }
+    firstPlace = {};
     edit.LoggedLines.reserve(edit.LoggedLines.size() + deletions);
-    for (const QString &host : hosts)
-        for (int n = deleted.take(host); n > 0; --n)
+    for (qsizetype place = 0; place < hosts.size(); ++place)
+        for (int n = deleted[size_t(place)]; n > 0; --n)
             edit.LoggedLines.append(AppendChangeLogEntry(
-                state, window, QStringLiteral(". Удален OPC-сервер: ") % host));
+                state, window, QStringLiteral(". Удален OPC-сервер: ") % hosts[place]));
 }
 
 TMsgResult ShowBox(IWindowOps &window, TMsgKind kind, const QString &text, TMsgIcon icon)
