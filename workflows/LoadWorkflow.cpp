@@ -152,15 +152,15 @@ std::unique_ptr<TEdit> RunLoad(TEditingState &state, IWindowOps &window, TUnsave
 
     // Servers the configuration registers but no tag of the map names under DA; only the
     // servers of DA are registered in opcclient.conf.
-    const QStringList unconfigured = UnusedServerHosts(state);
-    if (unconfigured.isEmpty())
-        return nullptr;
-
-    // The letters ОРС of the question are Cyrillic.
-    // The list is written into the question itself: it can be megabytes long.
+    // The letters ОРС of the question are Cyrillic. The hosts are written into the question as
+    // they are found, never gathered first: a long server list makes megabytes of them.
     QString question = QStringLiteral("Обнаружены зарегистрированные ОРС-сервера, \r\nкоторые "
                                       "не настроены на карте:\r\n");
-    AppendCommaText(question, unconfigured);
+    TCommaTextWriter unconfigured(question);
+    ForEachUnusedServerHost(state, [&](const QString &host) { unconfigured.Add(host); });
+    if (unconfigured.Count() == 0)
+        return nullptr;
+    unconfigured.Finish();
     question += QStringLiteral("\r\nУдалить их из конфигурации?");
     if (window.ShowMessage({TMsgKind::Application, question, TMsgIcon::Warning,
                             TMsgButtons::OKCancel, TMsgResult::OK,

@@ -84,39 +84,41 @@ QString FreeBackupName(const QString &backupFolder, const QString &prefix, const
     return name;
 }
 
-void AppendCommaText(QString &text, const QStringList &entries)
+void TCommaTextWriter::Add(const QString &entry)
 {
-    if (entries.size() == 1 && entries.first().isEmpty()) {
-        text += QStringLiteral("\"\"");
+    if (FCount++ > 0)
+        FText += u',';
+    if (!NeedsQuotes(entry)) {
+        FText += entry;
         return;
     }
-    // Sized first, then written in place: the unused hosts of a long server list make megabytes.
-    qsizetype size = text.size() + std::max<qsizetype>(entries.size() - 1, 0);
-    for (const QString &entry : entries)
-        size += NeedsQuotes(entry) ? entry.size() + entry.count(u'"') + 2 : entry.size();
-    text.reserve(size);
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        if (i > 0)
-            text += u',';
-        const QString &entry = entries[i];
-        if (!NeedsQuotes(entry)) {
-            text += entry;
-            continue;
-        }
-        text += u'"';
-        for (const QChar c : entry) {
-            text += c;
-            if (c == u'"')
-                text += u'"';
-        }
-        text += u'"';
+    FText += u'"';
+    for (const QChar c : entry) {
+        FText += c;
+        if (c == u'"')
+            FText += u'"';
     }
+    FText += u'"';
+}
+
+void TCommaTextWriter::Finish()
+{
+    if (FCount == 1 && FText.size() == FStart)
+        FText += QStringLiteral("\"\"");
 }
 
 QString CommaText(const QStringList &entries)
 {
+    // Sized first: the unused hosts of a long server list make megabytes.
+    qsizetype size = 2 + std::max<qsizetype>(entries.size() - 1, 0);
+    for (const QString &entry : entries)
+        size += NeedsQuotes(entry) ? entry.size() + entry.count(u'"') + 2 : entry.size();
     QString text;
-    AppendCommaText(text, entries);
+    text.reserve(size);
+    TCommaTextWriter writer(text);
+    for (const QString &entry : entries)
+        writer.Add(entry);
+    writer.Finish();
     return text;
 }
 

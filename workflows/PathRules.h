@@ -33,8 +33,22 @@ QString FreeBackupName(const QString &backupFolder, const QString &prefix, const
 // The entries joined by "," with no space; an entry holding a space, a control character, a
 // comma or a double quote is quoted with its double quotes doubled; a lone empty entry is "".
 QString CommaText(const QStringList &entries);
-// CommaText(entries) appended to text.
-void AppendCommaText(QString &text, const QStringList &entries);
+
+// CommaText written an entry at a time onto the end of a text, so that a list of hundreds of
+// thousands of entries need not be gathered first.
+class TCommaTextWriter {
+public:
+    explicit TCommaTextWriter(QString &text) : FText(text), FStart(text.size()) {}
+    void Add(const QString &entry);
+    qsizetype Count() const { return FCount; }
+    // After the last entry: a lone empty entry is written "".
+    void Finish();
+
+private:
+    QString &FText;
+    qsizetype FStart;
+    qsizetype FCount = 0;
+};
 
 // The host a server node names: its text before the first "{" without the leading "[".
 QString HostOfServerNode(const QString &nodeText);

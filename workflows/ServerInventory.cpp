@@ -37,19 +37,25 @@ template <typename TVisit> void ForEachHostUnder(const TDeviceNode &da, TVisit &
 
 } // namespace
 
-QStringList UnusedServerHosts(const TEditingState &state)
+void ForEachUnusedServerHost(const TEditingState &state,
+                             const std::function<void(const QString &)> &visit)
 {
     const TDeviceNode *da = OpcDaNode(state.Tree);
     if (!da)
-        return {};
+        return;
     QSet<QString> named;
     named.reserve(da->ChildCount());
     ForEachHostUnder(*da, [&](const QString &host) { named.insert(host); });
-    QStringList unused;
     ForEachRegisteredHost(state, [&](const QString &host) {
         if (!named.contains(host))
-            unused.append(host);
+            visit(host);
     });
+}
+
+QStringList UnusedServerHosts(const TEditingState &state)
+{
+    QStringList unused;
+    ForEachUnusedServerHost(state, [&](const QString &host) { unused.append(host); });
     return unused;
 }
 
