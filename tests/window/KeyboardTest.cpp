@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -258,10 +259,14 @@ TEST_F(KeyboardTest, UndoAndRedoKeysWorkWhileTheSearchBoxHasTheFocus)
     const auto key = [this](Qt::Key k, Qt::KeyboardModifiers modifiers) {
         QTest::keyClick(Form->FilterBox, k, modifiers);
     };
+    // The undo button names the edit as the log does, before and after a redo logs it again.
+    const QString moveText = QStringLiteral("DA.[S1{...}].D1 --> DA.[S2{...}].D1");
+    EXPECT_EQ(Form->UndoButton->toolTip(), moveText);
     key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_NE(Node({QStringLiteral("[S1{...}]"), QStringLiteral("D1")}), nullptr);
     key(Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(Form->State().Map.Text(), map);
+    EXPECT_EQ(Form->UndoButton->toolTip(), moveText);
     key(Qt::Key_Z, Qt::ControlModifier);
     key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(Form->State().Map.Text(), map);
