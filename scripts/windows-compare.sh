@@ -36,8 +36,8 @@ run() {
         script_arg="$work/script.txt"
     else
         program=(wine "$windows_cli")
-        map_arg="$(winepath -w "$map" 2>/dev/null)"
-        script_arg="$(winepath -w "$work/script.txt" 2>/dev/null)"
+        map_arg="$(to_wine "$map")"
+        script_arg="$(to_wine "$work/script.txt")"
     fi
     local out="$work/$side/out"
     : >"$out"
@@ -99,7 +99,7 @@ done
 # trees of the test maps are shown side by side where they differ, for the eye, not as a failure.
 for map in "$root"/tests/model/data/*.conf; do
     linux_tree="$("$linux_cli" list "$map" 2>&1 || true)"
-    windows_tree="$(wine "$windows_cli" list "$(winepath -w "$map" 2>/dev/null)" 2>&1 | tr -d '\r' || true)"
+    windows_tree="$(wine "$windows_cli" list "$(to_wine "$map")" 2>&1 | tr -d '\r' || true)"
     if [ "$linux_tree" = "$windows_tree" ]; then
         echo "windows-compare: the tree of $(basename "$map") alike"
     else

@@ -38,7 +38,7 @@ echo "installed: $version"
 [ -n "$version" ] || fail "the installed maptags-cli.exe printed no version"
 demo="$(mktemp -d)"
 cp -r "$root/examples/settings" "$demo/"
-WINEPATH= WINEQT_PLUGIN_PATH= wine "$target_unix/bin/maptags-cli.exe" check "$(winepath -w "$demo/settings/map.conf")" |
+WINEPATH= WINEQT_PLUGIN_PATH= wine "$target_unix/bin/maptags-cli.exe" check "$(to_wine "$demo/settings/map.conf")" |
     tr -d '\r' >"$demo/check.txt" || true
 "$root/build/cli/maptags-cli" check "$demo/settings/map.conf" >"$demo/check-linux.txt" || true
 diff -u "$demo/check-linux.txt" "$demo/check.txt" ||

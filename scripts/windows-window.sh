@@ -39,7 +39,7 @@ wait_for_window() {
     fail "no window named $1"
 }
 
-wine "$build/app/maptags.exe" "$(winepath -w "$out/windows/settings/map.conf")" >/dev/null 2>&1 &
+wine "$build/app/maptags.exe" "$(to_wine "$out/windows/settings/map.conf")" >/dev/null 2>&1 &
 wait_for_window "Редактирование тегов карты"
 sleep 5
 # The demo registers a server the map does not use: keep it (Cancel).

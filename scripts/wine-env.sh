@@ -23,7 +23,11 @@ if [ ! -f "$WINEPREFIX/.maptags-ready" ]; then
 fi
 
 # The DLLs the programs load: Qt and libxml2 from the toolchain, the MinGW runtime.
+# An absolute path as the programs under Wine see it (the prefix maps / to Z:). The scripts run
+# from here use it too, not Wine's winepath, which now and then answers with an error text in
+# place of the path.
 to_wine() { echo "Z:${1//\//\\}"; }
+export -f to_wine
 runtime_dirs=("$qt_prefix/bin"
     "$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")"
     "$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libwinpthread-1.dll)")")
