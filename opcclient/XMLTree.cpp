@@ -339,7 +339,7 @@ bool TXMLTree::AttributeValueIs(TAttributeRef ref, const QString &value, QByteAr
     if (IsAdded(ref))
         return FAdded[ref - FAttributes.size()].Value == value;
     // Asked of every entry of a long list: the maps are looked into only where they can hold ref.
-    if (ref < FValueEdited.size() && FValueEdited[ref])
+    if (HasValueEdit(ref))
         return FValues.at(ref) == value;
     if (!FParsedValues.empty())
         if (const auto parsed = FParsedValues.find(ref); parsed != FParsedValues.end())

@@ -78,7 +78,10 @@ public:
     void SetContent(TIndex node, const QString &value);
     // Whether a write gave the node or attribute a value (perhaps the same as before).
     bool HasContentEdit(TIndex node) const { return FContents.count(node) > 0; }
-    bool HasValueEdit(TAttributeRef ref) const { return FValues.count(ref) > 0; }
+    bool HasValueEdit(TAttributeRef ref) const
+    {
+        return ref < FValueEdited.size() && FValueEdited[ref];
+    }
 
     // Attributes: those read, in the order written, then those added.
     quint32 AttributeCount(TIndex element) const { return FNodes[element].Bits >> CountShift; }
