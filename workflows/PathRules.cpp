@@ -109,12 +109,7 @@ void TCommaTextWriter::Finish()
 
 QString CommaText(const QStringList &entries)
 {
-    // Sized first: the unused hosts of a long server list make megabytes.
-    qsizetype size = 2 + std::max<qsizetype>(entries.size() - 1, 0);
-    for (const QString &entry : entries)
-        size += NeedsQuotes(entry) ? entry.size() + entry.count(u'"') + 2 : entry.size();
     QString text;
-    text.reserve(size);
     TCommaTextWriter writer(text);
     for (const QString &entry : entries)
         writer.Add(entry);
